@@ -97,10 +97,6 @@ std::string remedy_text(const basic_fit& fit, long long stored_size) {
          " bytes for lines after 2050";
 }
 
-std::string address_text(const record_mark& record, std::uint64_t address) {
-  return hex_text(address, 2 * address_size(record.type));
-}
-
 // BASIC's stack and strings sit right above 16121 on a 16K machine, and the
 // loader's own FOR loop lives on that stack.
 std::optional<conversion_warning> sixteen_k_warning(long long byte_count) {
@@ -122,7 +118,7 @@ std::optional<conversion_warning> sixteen_k_warning(long long byte_count) {
 std::optional<conversion_warning> load_address_warning(const record_mark& start) {
   if (start.address == LOAD_ADDRESS) return std::nullopt;
   std::string load = hex_text(LOAD_ADDRESS, 4);
-  return conversion_warning{start.line, "assembled for " + address_text(start, start.address) +
+  return conversion_warning{start.line, "assembled for " + address_text(start.address, start.type) +
                                             ", but the loader puts the program at " + load +
                                             ": unless it is position-independent, assemble "
                                             "with ORG " + load};
@@ -134,13 +130,13 @@ std::optional<conversion_warning> entry_point_warning(const program_summary& pro
   const record_mark& end = *program.end;
   long long offset = static_cast<long long>(end.address) - program.start.address;
   if (offset == 0) return std::nullopt;
-  std::string entry = address_text(end, end.address);
+  std::string entry = address_text(end.address, end.type);
   if (offset < 0 || offset >= program.byte_count) {
     long long last = program.start.address + program.byte_count - 1;
     return conversion_warning{end.line, "the end record starts the program at " + entry +
                                             ", outside its bytes " +
-                                            address_text(program.start, program.start.address) +
-                                            " to " + address_text(program.start, last) +
+                                            address_text(program.start.address, program.start.type) +
+                                            " to " + address_text(last, program.start.type) +
                                             ": check the address after END"};
   }
   return conversion_warning{end.line, "the program starts " + bytes_text(offset) + " in, at " +
@@ -171,10 +167,12 @@ long long stored_program_size(std::string_view loader) {
   return size;
 }
 
-void check_loader_fits(long long byte_count, long long stored_size) {
+void check_loader_fits(const program_summary& program, long long stored_size) {
   if (room_from(LOWEST_PROGRAM_START, stored_size) >= 0) return;
+  std::uint64_t gaps = gap_bytes(program.gaps);
+  std::string of_which = gaps == 0 ? "" : " (" + std::to_string(gaps) + " of them gaps)";
   throw conversion_error{
-      0, "program of " + std::to_string(byte_count) + " bytes makes a loader of " +
+      0, "program of " + std::to_string(program.byte_count) + " bytes" + of_which + " makes a loader of " +
              std::to_string(stored_size) + " bytes in BASIC, over the " +
              std::to_string(room_from(LOWEST_PROGRAM_START, 0)) + " that fit from " +
              std::to_string(LOWEST_PROGRAM_START) + " below " + std::to_string(LOAD_ADDRESS) +

@@ -62,7 +62,7 @@ long long stored_program_size(std::string_view loader);
 
 // Throws conversion_error when the loader's own POKEs would overwrite it
 // even from the lowest start any CoCo 2 BASIC offers.
-void check_loader_fits(long long byte_count, long long stored_size);
+void check_loader_fits(const program_summary& program, long long stored_size);
 
 // The warning for a loader of stored_size bytes that does not fit below
 // 14252 under every BASIC at its usual start; nothing when it does. Meant

@@ -1,21 +1,16 @@
-// One conversion: S-record text in, the complete BASIC loader out.
-// Works on any streams, so it can be driven in memory as well as on files.
+// One conversion: S-record text in, the complete BASIC loader out, by way of
+// the program's one block of memory. Works on any streams, so it can be
+// driven in memory as well as on files.
 #pragma once
 
 #include "diagnostic.hpp"
+#include "program_image.hpp"
+#include "record_reader.hpp"
 
-#include <cstdint>
 #include <istream>
 #include <optional>
 #include <string>
 #include <vector>
-
-// Where a record stands and what address it carries.
-struct record_mark {
-  long long line = 0;
-  char type = 0;
-  std::uint32_t address = 0;
-};
 
 // Records whose checksum does not match their bytes, and the first of them.
 struct checksum_tally {
@@ -28,18 +23,19 @@ struct checksum_tally {
 // What the conversion learned about the program besides its bytes, for the
 // checks that follow it.
 struct program_summary {
-  long long byte_count = 0;
-  record_mark start;               // the first record with program bytes
+  long long byte_count = 0;        // of the whole block, gaps included
+  record_mark start;               // the record at the block's lowest address
   std::optional<record_mark> end;  // the S7, S8 or S9 record, when there is one
+  bool counted = false;            // an S5/S6 count matched, and no data record followed
+  std::vector<program_gap> gaps;
   checksum_tally checksums;
 };
 
 // Reads the whole program from s_records and appends its loader to loader.
 // Throws conversion_error when the text is not a program the loader can
-// place, or has lost records; the caller must then discard whatever reached
-// loader.
+// place, or has lost records; loader is then left as it was.
 program_summary convert(std::istream& s_records, std::string& loader);
 
 // What may be wrong with M.OUT itself although it converted: damaged
-// records, a missing end. Damaged records come first.
+// records, a missing end, space no record fills. Damaged records come first.
 std::vector<conversion_warning> input_warnings(const program_summary& program);

@@ -57,8 +57,9 @@ inline constexpr char COCO_HEADER[] =
     "1 REM COCO2 BASIC OUTPUT ENSURE CAPS LOCK OFF PC KEYBOARD MODE\r\n"
     "\r\n";
 
-// Values on one DATA line: the assembler's record length, and short enough
-// for the line to be typed into Color BASIC.
+// Values on one DATA line, whatever length the assembler gave its records:
+// the usual record length, and short enough for the line to be typed into
+// Color BASIC. Only the program's last DATA line holds fewer.
 inline constexpr int VALUES_PER_RECORD = 32;
 
 // DATA lines are numbered 10, 20, 30, ...
@@ -68,6 +69,8 @@ inline constexpr int LINE_STEP = 10;
 // numbered below it: a DATA line 2000 would replace the FOR line.
 inline constexpr int FOR_LINE_NUMBER = 2000;
 inline constexpr int MAX_DATA_LINES = (FOR_LINE_NUMBER - 1) / LINE_STEP;
+// So the program, gaps included, holds at most this many bytes (6368).
+inline constexpr int MAX_PROGRAM_BYTES = MAX_DATA_LINES * VALUES_PER_RECORD;
 
 // Follows FOR_LINE_NUMBER; the loop's upper bound comes after it.
 inline constexpr char FOR_LINE_TEXT[] = " FOR I=0 TO ";

@@ -158,6 +158,17 @@ std::string hex_text(std::uint64_t number, int digits) {
   return text;
 }
 
+std::string address_text(std::uint64_t address, char type) {
+  return hex_text(address, 2 * address_size(type));
+}
+
+std::string range_text(std::uint64_t first, std::uint64_t size, char type) {
+  std::string text = address_text(first, type);
+  return size == 1 ? text : text + "-" + address_text(first + size - 1, type);
+}
+
+record_mark mark_of(const srecord& record) { return {record.line, record.type, record.address}; }
+
 bool skip_start_char(record_input& input) {
   for (int c = next_char(input); c != EOF; c = next_char(input)) {
     if (c == RECORD_START) return true;

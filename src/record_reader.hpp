@@ -34,6 +34,15 @@ struct srecord {
   int checksum = 0;  // as the record carries it, right or wrong
 };
 
+// Where a record stands and what address it carries, kept for messages
+// once the record itself is gone.
+struct record_mark {
+  long long line = 0;
+  char type = 0;
+  std::uint32_t address = 0;
+};
+record_mark mark_of(const srecord& record);
+
 // Called first: refuses a file that is plainly no S-record text (binary,
 // UTF-16) for what it is, and passes over a UTF-8 byte-order mark.
 void check_text_kind(record_input& input);
@@ -66,3 +75,8 @@ bool is_count_record(const srecord& record); // S5, S6
 
 // "$37AC": addresses and byte counts as a 6809 programmer writes them.
 std::string hex_text(std::uint64_t number, int digits);
+// An address as wide as the records of that type carry it: "$37AC" for S1,
+// "$0137AC" for S2.
+std::string address_text(std::uint64_t address, char type);
+// "$37B2" for one byte, "$37B2-$37C5" for more.
+std::string range_text(std::uint64_t first, std::uint64_t size, char type);

@@ -138,6 +138,15 @@ TEST(CocoChecks, ALoaderThatFitsUnderNoBasicIsRefused) {
   EXPECT_EQ(messages_of(program_records(too_large)),
             "error 0: program of 3000 bytes makes a loader of 12702 bytes in BASIC, over the 12701 "
             "that fit from 1537 below 14252: it would overwrite itself under every CoCo 2 BASIC\n");
+  // Where gaps are part of the block, the error says how much: 1500 bytes,
+  // 4 of gap, 1498 bytes.
+  std::string with_gap;
+  for (std::uint32_t at = 0; at < 1500; at += 20) with_gap += s_record('1', 0x37AC + at, bytes_of(20, 200)) + "\r\n";
+  for (std::uint32_t at = 1504; at < 3002; at += 214) with_gap += s_record('1', 0x37AC + at, bytes_of(214, 200)) + "\r\n";
+  EXPECT_EQ(messages_of(with_gap),
+            "error 0: program of 3002 bytes (4 of them gaps) makes a loader of 12705 bytes in BASIC, "
+            "over the 12701 that fit from 1537 below 14252: it would overwrite itself under every "
+            "CoCo 2 BASIC\n");
   // Past 199 DATA lines that limit is what the user hears about.
   EXPECT_EQ(messages_of(full_records(MAX_DATA_LINES + 1)),
             "error 0: program of 6400 bytes needs 200 DATA lines, but only 199 fit below line 2000 "

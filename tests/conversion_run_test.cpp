@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
 #include <streambuf>
@@ -53,23 +54,23 @@ TEST(ConversionRun, TakesOnlyDataBytesNeverChecksumsOrHeaders) {
   EXPECT_EQ(parsed.problem, "");
   EXPECT_EQ(parsed.values, expected);
   EXPECT_EQ(parsed.for_bound, 34);
-  EXPECT_NE(data_lines_of(loader).find("\r\n\r\n20 DATA 200,201,202,203\r\n\r\n"), std::string::npos);
+  EXPECT_NE(data_lines_of(loader).find(",130,200\r\n\r\n20 DATA 201,202,203\r\n\r\n"), std::string::npos);
 }
 
-TEST(ConversionRun, LongRecordsContinueOnFurtherDataLinesOf32) {
+TEST(ConversionRun, DataLinesHold32ValuesWhateverTheRecordsLengths) {
+  // A long record, a short one, lwasm's 4-byte first record: the lines are
+  // the block's bytes, 32 to a line, and the last holds the rest.
   std::string text = s_record('1', 0x37AC, bytes_from(0, 70)) + "\n" +
                      s_record('1', 0x37AC + 70, bytes_from(70, 3)) + "\n";
   std::string data = data_lines_of(convert_text(text));
   EXPECT_EQ(data.substr(0, 8), "10 DATA ");
-  EXPECT_NE(data.find("\r\n\r\n20 DATA 32,33,"), std::string::npos);
-  EXPECT_NE(data.find("\r\n\r\n30 DATA 64,65,66,67,68,69\r\n\r\n40 DATA 70,71,72\r\n\r\n"),
-            std::string::npos);
-}
+  EXPECT_NE(data.find(",31\r\n\r\n20 DATA 32,33,"), std::string::npos);
+  EXPECT_NE(data.find(",63\r\n\r\n30 DATA 64,65,66,67,68,69,70,71,72\r\n\r\n"), std::string::npos);
 
-TEST(ConversionRun, RecordsWithoutDataWriteNoDataLine) {
-  std::string text = s_record('1', 0x37AC, {1}) + "\n" + s_record('1', 0x9000, {}) + "\n" +
-                     s_record('1', 0x37AD, {2}) + "\n";
-  EXPECT_EQ(data_lines_of(convert_text(text)), "10 DATA 1\r\n\r\n20 DATA 2\r\n\r\n");
+  // Records without bytes take no place, wherever their address.
+  text = s_record('1', 0x0000, {}) + "\n" + s_record('1', 0x37AC, {1}) + "\n" +
+         s_record('1', 0x9000, {}) + "\n" + s_record('1', 0x37AD, {2}) + "\n";
+  EXPECT_EQ(data_lines_of(convert_text(text)), "10 DATA 1,2\r\n\r\n");
 }
 
 TEST(ConversionRun, BytesLandFromTheLoadAddressWhateverTheFirstRecordSays) {
@@ -87,24 +88,36 @@ TEST(ConversionRun, NothingAfterAnEndRecordIsRead) {
   }
 }
 
-TEST(ConversionRun, RejectsAProgramThatIsNotOneUnbrokenBlock) {
+TEST(ConversionRun, GapsAreFilledWithZerosAndNamedInOneWarning) {
+  std::string first = s_record('1', 0x37AC, bytes_from(1, 32)) + "\r\n";
+  std::string end = "S90337AC19\r\n";
+  std::string loader;
+  EXPECT_EQ(messages_of(first + s_record('1', 0x37CD, {7}) + "\r\n" + end, &loader),
+            "2: no record fills $37CC (1 byte): the loader POKEs 0 there\n");
+  EXPECT_NE(loader.find(",31,32\r\n\r\n20 DATA 0,7\r\n\r\n2000 FOR I=0 TO 33\r\n"), std::string::npos);
+
+  // Several gaps, the records out of order: the lowest gap is named.
+  std::string scattered = s_record('1', 0x3810, {9}) + "\r\n" + first +
+                          s_record('1', 0x37F0, {8}) + "\r\n" + s_record('1', 0x37D0, {7}) + "\r\n" + end;
+  EXPECT_EQ(messages_of(scattered, &loader),
+            "4: no record fills $37CC-$37CF (4 bytes), nor 2 more gaps (66 bytes in all): the "
+            "loader POKEs 0 there\n");
+  parsed_loader parsed = parse_loader(loader);
+  ASSERT_EQ(parsed.values.size(), 101u);
+  EXPECT_EQ(std::count(parsed.values.begin(), parsed.values.end(), 0), 66);
+  EXPECT_EQ(parsed.values[36], 7);
+  EXPECT_EQ(parsed.values[68], 8);
+  EXPECT_EQ(parsed.values[100], 9);
+}
+
+TEST(ConversionRun, BytesPlacedTwiceAreAnError) {
   std::string first = s_record('1', 0x37AC, bytes_from(0, 32)) + "\r\n";
-  EXPECT_EQ(failure_of(first + s_record('1', 0x3800, {1}) + "\r\n"),
-            "2: record at $3800 leaves a gap of 52 bytes after the previous record, which ends at "
-            "$37CB, but the loader can place only one unbroken block: space reserved with RMB or DS "
-            "in mid-program does this; move it to the end, or fill it with FCB 0");
-  EXPECT_EQ(failure_of(first + s_record('1', 0x37CD, {1}) + "\r\n"),
-            "2: record at $37CD leaves a gap of 1 byte after the previous record, which ends at "
-            "$37CB, but the loader can place only one unbroken block: space reserved with RMB or DS "
-            "in mid-program does this; move it to the end, or fill it with FCB 0");
-  const std::string overlap_cause =
-      " of the previous record, which ends at $37CB, but the loader can place only one unbroken "
-      "block: an ORG that goes back over code already placed does this; remove it, or give the "
-      "parts addresses that follow on";
+  EXPECT_EQ(failure_of(first + first),
+            "2: bytes $37AC-$37CB are placed twice, by this record and by line 1: move the ORG that "
+            "goes back over them");
   EXPECT_EQ(failure_of(first + s_record('1', 0x37C0, {1}) + "\r\n"),
-            "2: record at $37C0 overlaps 1 byte" + overlap_cause);
-  EXPECT_EQ(failure_of(first + s_record('1', 0x37C0, bytes_from(0, 32)) + "\r\n"),
-            "2: record at $37C0 overlaps 12 bytes" + overlap_cause);
+            "2: byte $37C0 is placed twice, by this record and by line 1: move the ORG that goes "
+            "back over them");
 }
 
 TEST(ConversionRun, RejectsInputWithoutProgramBytes) {
@@ -160,17 +173,17 @@ TEST(ConversionRun, DataLinesStopBelowTheForLine) {
   EXPECT_EQ(failure_of(full_records(MAX_DATA_LINES + 1)),
             "0: program of 6400 bytes needs 200 DATA lines, but only 199 fit below line 2000 "
             "(at most 6368 bytes)");
-  EXPECT_EQ(failure_of(full_records(MAX_DATA_LINES) + s_record('1', 0x37AC + 6368, {7}) +
-                       "\r\n" + s_record('1', 0x37AC + 6369, {8})),
-            "0: program of 6370 bytes needs 201 DATA lines, but only 199 fit below line 2000 "
+  EXPECT_EQ(failure_of(full_records(MAX_DATA_LINES) + s_record('2', 0x37AC + 6368, {7}) +
+                       "\r\n" + s_record('2', 0x37AC + 6369, {8})),
+            "0: program of 6370 bytes needs 200 DATA lines, but only 199 fit below line 2000 "
             "(at most 6368 bytes)");
 }
 
-TEST(ConversionRun, LoaderTextStopsGrowingPastTheLimit) {
-  // Ten times the limit: counted to the end for the message, but nothing past
-  // line 1990 is held, so memory does not follow the input's size.
+TEST(ConversionRun, ProgramsPastTheLimitAreCountedToTheEndAndWriteNothing) {
+  // Ten times the limit: counted to the end for the message; the loader is
+  // written only for a program that fits.
   std::istringstream input(full_records(10 * MAX_DATA_LINES));
-  std::string loader;
+  std::string loader = OLD_LOADER;
   try {
     convert(input, loader);
     FAIL() << "a program of 1990 DATA lines was accepted";
@@ -179,8 +192,7 @@ TEST(ConversionRun, LoaderTextStopsGrowingPastTheLimit) {
               "program of 63680 bytes needs 1990 DATA lines, but only 199 fit below line 2000 "
               "(at most 6368 bytes)");
   }
-  EXPECT_LT(loader.size(), 30000u);
-  EXPECT_EQ(loader.find("2000 DATA"), std::string::npos);
+  EXPECT_EQ(loader, OLD_LOADER);
 }
 
 TEST(ConversionRun, ErrorsBeyondTheLimitStillNameTheirLine) {
@@ -287,15 +299,20 @@ TEST(ConversionRun, RecordCountMustMatchTheDataRecordsBeforeIt) {
             "were lost or added; assemble the program again\n");
 }
 
-TEST(ConversionRun, AFileWithoutEndRecordMayBeCutShort) {
+TEST(ConversionRun, AFileWithoutEndOrCountRecordMayBeCutShort) {
   const std::string cut_short =
       "0: no S9, S8 or S7 end record: M.OUT may have been cut short; check that the last DATA "
       "line ends with the program's last bytes\n";
+  const std::string example = std::string(EXAMPLE_RECORD) + "\r\n";
+  const std::string more = s_record('1', 0x37CC, {1}) + "\r\n";
   EXPECT_EQ(messages_of(EXAMPLE_RECORD), cut_short);
-  EXPECT_EQ(messages_of(std::string(EXAMPLE_RECORD) + "\r\n" + s_record('5', 1, {}) + "\r\n\x1A"),
-            cut_short);
   for (char end_type : {'7', '8', '9'}) {
-    EXPECT_EQ(messages_of(std::string(EXAMPLE_RECORD) + "\r\n" + s_record(end_type, 0, {})), "")
-        << "S" << end_type;
+    EXPECT_EQ(messages_of(example + s_record(end_type, 0, {})), "") << "S" << end_type;
   }
+  // A count that matches vouches for every record before it (srec_cat ends
+  // its files so), unless data records follow it.
+  EXPECT_EQ(messages_of(example + s_record('5', 1, {}) + "\r\n\x1A"), "");
+  EXPECT_EQ(messages_of(example + s_record('6', 1, {}) + "\r\n" + s_record('0', 0, {})), "");
+  EXPECT_EQ(messages_of(example + s_record('5', 1, {}) + "\r\n" + more), cut_short);
+  EXPECT_EQ(messages_of(example + s_record('5', 1, {}) + "\r\n" + more + s_record('5', 2, {})), "");
 }

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -66,6 +67,12 @@ TEST(EndToEnd, BadInputFailsAndKeepsTheLastGoodLoader) {
       {full + s_record('5', 2, {}) + "\r\nS90337AC19\r\n",
        "pokeloader: c:/coco/as11/M.OUT:2: the S5 record counts 2 data records before it, but 1 "
        "were read: records were lost or added; assemble the program again\n"},
+      {full + s_record('1', 0x37C0, {1, 2}) + "\r\n",
+       "pokeloader: c:/coco/as11/M.OUT:2: bytes $37C0-$37C1 are placed twice, by this record and "
+       "by line 1: move the ORG that goes back over them\n"},
+      {full + s_record('1', 0xC000, {0x39}) + "\r\n",
+       "pokeloader: c:/coco/as11/M.OUT: program of 34901 bytes (34868 of them gaps) needs 1091 "
+       "DATA lines, but only 199 fit below line 2000 (at most 6368 bytes)\n"},
   };
   for (const bad_input& c : cases) {
     for (bool old_loader : {true, false}) {
@@ -84,6 +91,61 @@ TEST(EndToEnd, BadInputFailsAndKeepsTheLastGoodLoader) {
       EXPECT_FALSE(folder.temporary_left()) << c.message;
     }
   }
+}
+
+TEST(EndToEnd, ConvertsWithStandardInputClosed) {
+  // The S-record file then opens as descriptor 0; that changes nothing. An
+  // empty data record at $0000 ahead of the program takes no place.
+  tool_folder folder;
+  write_file(folder.input, "S1030000FC\r\n" + std::string(EXAMPLE_RECORD) + "\r\nS90337AC19\r\n");
+  run_result result = run_in(folder.home.path, "'" POKELOADER_BINARY "' <&-");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(read_file(folder.output), EXAMPLE_LOADER);
+}
+
+namespace {
+
+// Peak memory of a run of the built tool in folder, in KB, with its exit
+// status and error output. GNU time measures it from a process of its own:
+// a child forked straight from this test would count the test's own memory
+// too, as a process keeps its peak across exec.
+long peak_memory_of_run(const fs::path& folder, run_result& result) {
+  result = run_in(folder, "/usr/bin/time -f %M -o peak.txt '" POKELOADER_BINARY "'");
+  // After a failed run, time puts a line about the exit status first.
+  std::string peak = read_file(folder / "peak.txt");
+  return std::stol(peak.substr(peak.find_last_of('\n', peak.size() - 2) + 1));
+}
+
+}  // namespace
+
+TEST(EndToEnd, MemoryStaysBoundedWhateverTheInput) {
+  ASSERT_EQ(std::system("test -x /usr/bin/time"), 0) << "GNU time (Debian package time) is needed";
+  tool_folder folder;
+  write_file(folder.input, read_file(fs::path(EXAMPLES_DIR) / "M.OUT"));
+  run_result small;
+  long small_peak = peak_memory_of_run(folder.home.path, small);
+  ASSERT_EQ(small.status, 0) << small.err;
+
+  // Two bytes 4 GB apart: the block is refused before it is made.
+  write_file(folder.input, s_record('3', 0, {1}) + "\r\n" + s_record('3', 0xFFFFFFFF, {2}) + "\r\n");
+  run_result far_apart;
+  long far_apart_peak = peak_memory_of_run(folder.home.path, far_apart);
+  EXPECT_EQ(far_apart.status, 1);
+  EXPECT_EQ(far_apart.err,
+            "pokeloader: c:/coco/as11/M.OUT: program of 4294967296 bytes (4294967294 of them gaps) "
+            "needs 134217728 DATA lines, but only 199 fit below line 2000 (at most 6368 bytes)\n");
+  EXPECT_LT(far_apart_peak - small_peak, 4096) << "KB more than for the bundled example";
+
+  // 16 MB of program in 40 MB of records: read to the end, never held.
+  const int records = 500000;
+  write_file(folder.input, full_records(records));
+  run_result large;
+  long large_peak = peak_memory_of_run(folder.home.path, large);
+  EXPECT_EQ(large.status, 1);
+  EXPECT_EQ(large.err, "pokeloader: c:/coco/as11/M.OUT: program of 16000000 bytes needs 500000 DATA "
+                       "lines, but only 199 fit below line 2000 (at most 6368 bytes)\n");
+  EXPECT_LT(large_peak - small_peak, 4096) << "KB more than for the bundled example";
 }
 
 TEST(EndToEnd, MissingInputCreatesNoLoader) {

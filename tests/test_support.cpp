@@ -175,9 +175,12 @@ parsed_loader parse_loader(const std::string& loader) {
       if (!line.empty()) parsed.problem = "missing empty line before: " + line;
     } else if (i / 2 < data_lines) {
       std::string prefix = std::to_string((i / 2 + 1) * LINE_STEP) + " DATA ";
+      std::size_t before = parsed.values.size();
       if (line.compare(0, prefix.size(), prefix) != 0 ||
           !parse_values(line.substr(prefix.size()), parsed.values)) {
         parsed.problem = "bad DATA line: " + line;
+      } else if (i / 2 + 1 < data_lines && parsed.values.size() - before != VALUES_PER_RECORD) {
+        parsed.problem = "DATA line of fewer than 32 values before the last: " + line;
       }
     } else {
       std::string prefix = "2000 FOR I=0 TO ";

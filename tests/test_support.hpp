@@ -49,8 +49,8 @@ struct parsed_loader {
   std::string problem;      // empty when the loader is well formed
 };
 // Checks the loader's shape on the way: exact header and trailer, CR LF
-// only, DATA lines 10, 20, ... of 1 to 32 values 0..255, an empty line after
-// every text line.
+// only, DATA lines 10, 20, ... of 32 values 0..255 (the last of 1 to 32),
+// an empty line after every text line.
 parsed_loader parse_loader(const std::string& loader);
 
 std::string read_file(const std::filesystem::path& path);

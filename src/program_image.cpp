@@ -1,0 +1,103 @@
+#include "program_image.hpp"
+
+#include "diagnostic.hpp"
+#include "format.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// Assemblers write their records in address order, so the usual record
+// goes at the end; one out of order is looked for.
+std::vector<placed_piece>::iterator first_piece_above(image_builder& builder,
+                                                      std::uint64_t address) {
+  if (builder.pieces.empty() || builder.pieces.back().address <= address) return builder.pieces.end();
+  return std::upper_bound(builder.pieces.begin(), builder.pieces.end(), address,
+                          [](std::uint64_t at, const placed_piece& piece) { return at < piece.address; });
+}
+
+// Two parts of the program at the same addresses: the loader could POKE
+// only one of them, and either choice would be a silent fault.
+void refuse_overlap(const placed_piece& piece, const srecord& record) {
+  std::uint64_t from = std::max<std::uint64_t>(piece.address, record.address);
+  std::uint64_t to = std::min<std::uint64_t>(piece.address + piece.size,
+                                             std::uint64_t{record.address} + record.data.size());
+  if (from >= to) return;
+  std::string bytes = to - from == 1 ? "byte " : "bytes ";
+  std::string are = to - from == 1 ? " is" : " are";
+  throw conversion_error{record.line, bytes + range_text(from, to - from, record.type) + are +
+                                          " placed twice, by this record and by line " +
+                                          std::to_string(piece.record.line) +
+                                          ": move the ORG that goes back over them"};
+}
+
+void count_record(image_builder& builder, const srecord& record) {
+  std::uint64_t end = std::uint64_t{record.address} + record.data.size();
+  if (record.address < builder.lowest) {
+    builder.lowest = record.address;
+    builder.lowest_record = mark_of(record);
+  }
+  builder.end = std::max(builder.end, end);
+  builder.bytes_read += record.data.size();
+}
+
+// Past the DATA line limit the block cannot be made, and saying how much of
+// it is gap tells a second ORG far up from a program that is simply large.
+void check_span(const image_builder& builder) {
+  std::uint64_t span = builder.end - builder.lowest;
+  if (span <= MAX_PROGRAM_BYTES) return;
+  std::uint64_t lines = (span + VALUES_PER_RECORD - 1) / VALUES_PER_RECORD;
+  std::uint64_t gaps = builder.bytes_read < span ? span - builder.bytes_read : 0;
+  std::string of_which = gaps == 0 ? "" : " (" + std::to_string(gaps) + " of them gaps)";
+  throw conversion_error{0, "program of " + std::to_string(span) + " bytes" + of_which + " needs " +
+                                std::to_string(lines) + " DATA lines, but only " +
+                                std::to_string(MAX_DATA_LINES) + " fit below line " +
+                                std::to_string(FOR_LINE_NUMBER) + " (at most " +
+                                std::to_string(MAX_PROGRAM_BYTES) + " bytes)"};
+}
+
+}  // namespace
+
+void place_record(image_builder& builder, const srecord& record) {
+  if (record.data.empty()) return;
+  count_record(builder, record);
+  if (!builder.holding) return;
+  auto above = first_piece_above(builder, record.address);
+  if (above != builder.pieces.begin()) refuse_overlap(*(above - 1), record);
+  if (above != builder.pieces.end()) refuse_overlap(*above, record);
+  // The pieces never overlap, so more bytes than any block the loader takes
+  // means a span past its limit: nothing more needs to be held.
+  if (builder.held.size() + record.data.size() > MAX_PROGRAM_BYTES) {
+    builder.holding = false;
+    builder.pieces = {};
+    builder.held = {};
+    return;
+  }
+  if (builder.held.empty()) builder.held.reserve(MAX_PROGRAM_BYTES);
+  builder.pieces.insert(above, {record.address, builder.held.size(), record.data.size(), mark_of(record)});
+  builder.held.insert(builder.held.end(), record.data.begin(), record.data.end());
+}
+
+program_image finish_image(const image_builder& builder) {
+  program_image image;
+  if (builder.bytes_read == 0) return image;
+  check_span(builder);
+  image.first = builder.lowest_record;
+  image.bytes.assign(builder.end - builder.lowest, 0);
+  std::uint64_t filled_to = builder.lowest;
+  for (const placed_piece& piece : builder.pieces) {
+    if (piece.address > filled_to) image.gaps.push_back({filled_to, piece.address - filled_to, piece.record});
+    auto from = builder.held.begin() + static_cast<std::ptrdiff_t>(piece.offset);
+    auto to = image.bytes.begin() + static_cast<std::ptrdiff_t>(piece.address - builder.lowest);
+    std::copy_n(from, piece.size, to);
+    filled_to = piece.address + piece.size;
+  }
+  return image;
+}
+
+std::uint64_t gap_bytes(const std::vector<program_gap>& gaps) {
+  std::uint64_t total = 0;
+  for (const program_gap& gap : gaps) total += gap.size;
+  return total;
+}

@@ -1,0 +1,81 @@
+// Files that real assemblers and S-record tools wrote (tests/data/assemblers,
+// whose README says what each holds): every layout they use must give the
+// loader of the program's one block, packed 32 values to a DATA line, with
+// reserved space as zeros, and only the messages that are due.
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+std::string assembled(const std::string& name) {
+  return read_file(fs::path(TEST_DATA_DIR) / "assemblers" / name);
+}
+
+bytes from_hex(const std::string& hex) {
+  bytes data;
+  for (std::size_t at = 0; at < hex.size(); at += 2) {
+    data.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+  }
+  return data;
+}
+
+bytes joined(std::initializer_list<bytes> parts) {
+  bytes all;
+  for (const bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+bytes text_bytes(const std::string& text) { return bytes(text.begin(), text.end()); }
+
+}  // namespace
+
+TEST(Assemblers, EachFileGivesTheLoaderOfItsPackedZeroFilledBlock) {
+  struct file_case {
+    const char* name;
+    bytes program;         // the block, as the file's README describes it
+    std::string messages;  // what the run prints besides the loader
+  };
+  const bytes ldx_screen = {0x8E, 0x04, 0x00};  // LDX #$400
+  const std::vector<file_case> cases = {
+      {"lwasm-fill-103.s19", joined({ldx_screen, bytes(100, 0x12)}), ""},
+      {"lwasm-rmb-gap.s19",
+       joined({from_hex("8E37CB8D1539"), bytes(20, 0), from_hex("A68026FC39484900")}),
+       "4: no record fills $37B2-$37C5 (20 bytes): the loader POKEs 0 there\n"},
+      {"lwasm-entry-10-bytes-in.s19",
+       joined({bytes(10, 0x39), from_hex("8E0500318D000FA6A0270A814024028A40A78020F239"),
+               text_bytes("ENTRY 14252+10 RAN"), {0}}),
+       "7: the program starts 10 bytes in, at $37B6: type EXEC 14252+10 to run it, not EXEC "
+       "14252\n"},
+      {"lwasm-screen-example.s19",
+       joined({from_hex("8E0400866AA7808C060026F98E04EB318C09A6A02704A78020F839"),
+               text_bytes("POKELOADER"), {0}}),
+       ""},
+      {"lwasm-4000-bytes.s19", joined({ldx_screen, bytes(3996, 1), {0x39}}),
+       "0: the loader (8894 bytes in BASIC) overwrites itself under Disk and Extended BASIC: type "
+       "PCLEAR 1 before entering it, leaving 223 (Disk) or 2271 (Extended) bytes for lines after "
+       "2050\n"
+       "0: on a 16K CoCo 2 the POKEs up to 18251 ($474B) run through BASIC's stack and strings "
+       "past the end of RAM and crash the loader: the program needs a 32K or 64K machine\n"},
+      // An S5 count and no S9: complete all the same.
+      {"srec_cat-default-40.s19",
+       from_hex("90A23E450AE7CC5F115D24C4522776113E2F839D3EEA02E3C3A33D24ED3E2454F64CF7B8080068A0"), ""},
+  };
+  for (const file_case& c : cases) {
+    std::string loader;
+    EXPECT_EQ(messages_of(assembled(c.name), &loader), c.messages) << c.name;
+    parsed_loader parsed = parse_loader(loader);
+    EXPECT_EQ(parsed.problem, "") << c.name;
+    EXPECT_EQ(parsed.values, std::vector<int>(c.program.begin(), c.program.end())) << c.name;
+    // Byte for byte the loader of the same block in 32-byte records.
+    EXPECT_EQ(loader, convert_text(program_records(c.program))) << c.name;
+  }
+}
