@@ -2,6 +2,7 @@
 * in the middle of it, then return to BASIC.
 * Load address 14252 ($37AC): the loader's POKE loop puts the bytes there.
 * Run from BASIC with EXEC 14252.
+* Assemble with lwasm: lwasm -9 --format=srec -o M.OUT screen.asm
 
 SCREEN  EQU   $0400           32 x 16 text screen
 SCREND  EQU   $0600           first byte after it
@@ -15,7 +16,7 @@ FILL    STA   ,X+
         CMPX  #SCREND
         BNE   FILL
         LDX   #ROW7
-        LEAY  MSG,PCR
+        LEAY  <MSG,PCR        '<': an 8-bit offset, as MSG is 9 bytes on
 COPY    LDA   ,Y+             message ends with a zero byte
         BEQ   DONE
         STA   ,X+

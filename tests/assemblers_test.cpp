@@ -79,3 +79,18 @@ TEST(Assemblers, EachFileGivesTheLoaderOfItsPackedZeroFilledBlock) {
     EXPECT_EQ(loader, convert_text(program_records(c.program))) << c.name;
   }
 }
+
+TEST(Assemblers, TheBundledExampleIsLwasmsOutputForItsSource) {
+  // examples/M.OUT is what lwasm wrote for examples/screen.asm; in objcopy's
+  // 32-byte records the same 38 bytes give the same loader, the bundled one.
+  const std::string example = read_file(fs::path(EXAMPLES_DIR) / "M.OUT");
+  EXPECT_EQ(example, assembled("lwasm-screen-example.s19"));
+  const std::string in_32_byte_records =
+      "S00600004844521B\r\n"
+      "S12337AC8E0400866AA7808C060026F98E04EB318C09A6A02704A78020F839504F4B454CF8\r\n"
+      "S10937CC4F414445520088\r\n"
+      "S90337AC19\r\n";
+  const std::string loader = read_file(fs::path(EXAMPLES_DIR) / "line.bas");
+  EXPECT_EQ(convert_text(example), loader);
+  EXPECT_EQ(convert_text(in_32_byte_records), loader);
+}

@@ -142,7 +142,7 @@ TEST(FaultInjection, EveryFailingFileSystemCallIsReportedAndKeepsTheOldLoader) {
   const std::string at = "pokeloader: c:/coco/as11/";
   EXPECT_EQ(result_of("openat", "M.OUT").err, "pokeloader: " + folder.home.path.string() +
                                                   "/c:/coco/as11/M.OUT: cannot open: Input/output error\n");
-  EXPECT_EQ(result_of("read", "S1").err, at + "M.OUT: cannot read: Input/output error\n");
+  EXPECT_EQ(result_of("read", "S0").err, at + "M.OUT: cannot read: Input/output error\n");
   EXPECT_EQ(result_of("openat", ".tmp").err, at + "line.bas: cannot write: Input/output error\n");
   EXPECT_EQ(result_of("write", "NEW").err, at + "line.bas: cannot write: Input/output error\n");
   EXPECT_EQ(result_of("rename", ".tmp").err, at + "line.bas: cannot replace: Input/output error\n");

@@ -46,10 +46,12 @@ struct wine_prefix {
   }
 };
 
+// Every LF or CR LF of text replaced by line_end.
 std::string with_line_ends(std::string text, const std::string& line_end) {
   std::string converted;
-  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos; text.erase(0, at + 2)) {
-    converted += text.substr(0, at) + line_end;
+  for (std::size_t at; (at = text.find('\n')) != std::string::npos; text.erase(0, at + 1)) {
+    std::size_t end = at > 0 && text[at - 1] == '\r' ? at - 1 : at;
+    converted += text.substr(0, end) + line_end;
   }
   return converted + text;
 }
@@ -58,16 +60,16 @@ std::string with_line_ends(std::string text, const std::string& line_end) {
 
 TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
   if (std::string why = missing_windows_tools(); !why.empty()) GTEST_SKIP() << why;
-  const std::string example = read_file(fs::path(EXAMPLES_DIR) / "M.OUT");
-  const std::string first_record = example.substr(0, example.find("\r\n") + 2);
+  const std::string example = read_file(fs::path(EXAMPLES_DIR) / "M.OUT");  // lwasm's: LF
+  const std::string first_record = std::string(EXAMPLE_RECORD) + "\r\n";
   struct windows_case {
     const char* name;
     std::string input;
     int status;
   };
   const std::vector<windows_case> cases = {
-      {"the example, CR LF", example, 0},
-      {"the example, LF only", with_line_ends(example, "\n"), 0},
+      {"the example, LF only", example, 0},
+      {"the example, CR LF", with_line_ends(example, "\r\n"), 0},
       {"the example, CR only", with_line_ends(example, "\r"), 0},
       {"a loader large enough to warn", repeated_byte_program(200, 1043), 0},
       {"a bad pair", first_record + "S1XX\r\n", 1},
