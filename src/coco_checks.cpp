@@ -47,19 +47,17 @@ std::string listed(const std::vector<std::string>& items, const char* last_joint
   return text;
 }
 
-// Where each BASIC stands with this loader.
+// Where each BASIC that overwrites this loader at its usual start stands.
 struct basic_fit {
-  std::vector<std::string> overwritten;  // at its usual start
-  std::vector<std::string> lost;         // even after PCLEAR 1
-  std::vector<std::string> pclear1;      // fits after PCLEAR 1
-  std::vector<long long> pclear1_room;   // and the bytes then left
+  std::vector<std::string> lost;        // even after PCLEAR 1
+  std::vector<std::string> pclear1;     // fits after PCLEAR 1
+  std::vector<long long> pclear1_room;  // and the bytes then left
 };
 
 basic_fit fit_of(long long stored_size) {
   basic_fit fit;
   for (const basic_family& family : BASIC_FAMILIES) {
     if (room_from(family.program_start, stored_size) >= 0) continue;
-    fit.overwritten.push_back(family.name);
     long long room = family.pclear1_start ? room_from(family.pclear1_start, stored_size) : -1;
     if (room < 0) {
       fit.lost.push_back(family.name);
@@ -81,36 +79,18 @@ std::string rooms_text(const basic_fit& fit) {
   return listed(rooms, " or ");
 }
 
-std::string overwritten_text(const basic_fit& fit) {
-  if (fit.lost.empty()) return listed(fit.overwritten) + " BASIC";
-  return listed(fit.lost) + " BASIC even after PCLEAR 1";
-}
-
-std::string remedy_text(const basic_fit& fit, long long stored_size) {
-  if (fit.pclear1.empty()) {
-    return "only Color BASIC without Extended runs it, leaving " +
-           std::to_string(room_from(LOWEST_PROGRAM_START, stored_size)) +
-           " bytes for lines after 2050";
-  }
-  std::string where = fit.lost.empty() ? "" : "under " + listed(fit.pclear1) + " BASIC ";
-  return where + "type PCLEAR 1 before entering it, leaving " + rooms_text(fit) +
-         " bytes for lines after 2050";
-}
-
 // BASIC's stack and strings sit right above 16121 on a 16K machine, and the
 // loader's own FOR loop lives on that stack.
 std::optional<conversion_warning> sixteen_k_warning(long long byte_count) {
   long long last = LOAD_ADDRESS + byte_count - 1;
   if (last <= SIXTEEN_K_LAST_FREE_BYTE) return std::nullopt;
-  const char* reached = last < SIXTEEN_K_STRINGS_START ? "into BASIC's stack"
-                        : last <= SIXTEEN_K_RAM_END    ? "into BASIC's stack and strings"
-                                                       : "through BASIC's stack and strings past the end of RAM";
-  return conversion_warning{
-      0,
-      "on a 16K CoCo 2 the POKEs up to " + std::to_string(last) + " (" +
-          hex_text(static_cast<std::uint64_t>(last), 4) + ") run " + reached +
-          " and crash the loader: the program needs a 32K or 64K machine",
-      false};
+  std::string end = std::to_string(last) + ", " + hex_text(static_cast<std::uint64_t>(last), 4);
+  std::string what = last <= SIXTEEN_K_RAM_END
+                         ? "BASIC's stack may overwrite the last bytes (to " + end +
+                               ") or crash the loader: the program"
+                         : "the program (to " + end + ") runs past the end of RAM at " +
+                               std::to_string(SIXTEEN_K_RAM_END) + ": it";
+  return conversion_warning{0, "on a 16K CoCo 2 " + what + " needs 32K or 64K", false};
 }
 
 // The loader always puts the program at 14252: code assembled for another
@@ -119,9 +99,8 @@ std::optional<conversion_warning> load_address_warning(const record_mark& start)
   if (start.address == LOAD_ADDRESS) return std::nullopt;
   std::string load = hex_text(LOAD_ADDRESS, 4);
   return conversion_warning{start.line, "assembled for " + address_text(start.address, start.type) +
-                                            ", but the loader puts the program at " + load +
-                                            ": unless it is position-independent, assemble "
-                                            "with ORG " + load};
+                                            ", but loaded at " + load + ": use ORG " + load +
+                                            " unless the code is position-independent"};
 }
 
 // The end record names where the program starts; 0 means it names nothing.
@@ -132,11 +111,10 @@ std::optional<conversion_warning> entry_point_warning(const program_summary& pro
   if (offset == 0) return std::nullopt;
   std::string entry = address_text(end.address, end.type);
   if (offset < 0 || offset >= program.byte_count) {
-    long long last = program.start.address + program.byte_count - 1;
-    return conversion_warning{end.line, "the end record starts the program at " + entry +
-                                            ", outside its bytes " +
-                                            address_text(program.start.address, program.start.type) +
-                                            " to " + address_text(last, program.start.type) +
+    return conversion_warning{end.line, "the end record starts the program at " + entry + ", outside " +
+                                            range_text(program.start.address,
+                                                       static_cast<std::uint64_t>(program.byte_count),
+                                                       program.start.type) +
                                             ": check the address after END"};
   }
   return conversion_warning{end.line, "the program starts " + bytes_text(offset) + " in, at " +
@@ -169,21 +147,26 @@ long long stored_program_size(std::string_view loader) {
 
 void check_loader_fits(const program_summary& program, long long stored_size) {
   if (room_from(LOWEST_PROGRAM_START, stored_size) >= 0) return;
-  std::uint64_t gaps = gap_bytes(program.gaps);
-  std::string of_which = gaps == 0 ? "" : " (" + std::to_string(gaps) + " of them gaps)";
   throw conversion_error{
-      0, "program of " + std::to_string(program.byte_count) + " bytes" + of_which + " makes a loader of " +
-             std::to_string(stored_size) + " bytes in BASIC, over the " +
-             std::to_string(room_from(LOWEST_PROGRAM_START, 0)) + " that fit from " +
-             std::to_string(LOWEST_PROGRAM_START) + " below " + std::to_string(LOAD_ADDRESS) +
-             ": it would overwrite itself under every CoCo 2 BASIC"};
+      0, "program of " + std::to_string(program.byte_count) + " bytes" +
+             of_them_gaps(gap_bytes(program.gaps)) + " makes a loader of " +
+             std::to_string(stored_size) + " bytes, but at most " +
+             std::to_string(room_from(LOWEST_PROGRAM_START, 0)) + " fit below " +
+             std::to_string(LOAD_ADDRESS) + ": make it smaller"};
 }
 
 std::optional<std::string> memory_warning(long long stored_size) {
   basic_fit fit = fit_of(stored_size);
-  if (fit.overwritten.empty()) return std::nullopt;
-  return "the loader (" + std::to_string(stored_size) + " bytes in BASIC) overwrites itself under " +
-         overwritten_text(fit) + (fit.lost.empty() ? ": " : "; ") + remedy_text(fit, stored_size);
+  if (fit.lost.empty() && fit.pclear1.empty()) return std::nullopt;
+  std::string loader = "the loader (" + std::to_string(stored_size) + " bytes) ";
+  const char* after = " bytes after line 2050";
+  if (fit.pclear1.empty()) {
+    return loader + "runs only under Color BASIC without Extended, leaving " +
+           std::to_string(room_from(LOWEST_PROGRAM_START, stored_size)) + after;
+  }
+  std::string too_large = fit.lost.empty() ? "" : "is too large for " + listed(fit.lost) + " BASIC, and ";
+  return loader + too_large + "needs PCLEAR 1 under " + listed(fit.pclear1) + " BASIC, leaving " +
+         rooms_text(fit) + after;
 }
 
 

@@ -48,7 +48,6 @@ inline constexpr int LOWEST_PROGRAM_START = 1537;
 // 16183..16382, and while the loader runs BASIC's stack reaches down to
 // 16122 right below them. Nothing exists from 16384 up.
 inline constexpr int SIXTEEN_K_LAST_FREE_BYTE = 16121;
-inline constexpr int SIXTEEN_K_STRINGS_START = 16183;
 inline constexpr int SIXTEEN_K_RAM_END = 16383;
 
 // ---- The checks ---------------------------------------------------------------

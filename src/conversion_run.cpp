@@ -28,9 +28,9 @@ void check_record_count(const conversion_run& run, const srecord& record) {
   if (record.address == run.data_records) return;
   throw conversion_error{
       record.line, "the S" + std::string(1, record.type) + " record counts " +
-                       std::to_string(record.address) + " data records before it, but " +
+                       std::to_string(record.address) + " data records, but " +
                        std::to_string(run.data_records) +
-                       " were read: records were lost or added; assemble the program again"};
+                       " came before it: records were lost or added; assemble again"};
 }
 
 void tally_checksum(checksum_tally& tally, const srecord& record) {
@@ -67,8 +67,8 @@ void check_program_found(const conversion_run& run) {
                               "assemble again"};
   }
   if (run.image.bytes_read == 0) {
-    throw conversion_error{0, "no program bytes: the file has only header and end records, no S1, "
-                              "S2 or S3 record with data; did the program assemble to nothing?"};
+    throw conversion_error{0, "no program bytes: no S1, S2 or S3 record holds data; did the program "
+                              "assemble to nothing?"};
   }
 }
 
@@ -109,14 +109,12 @@ namespace {
 
 std::optional<conversion_warning> checksum_warning(const checksum_tally& sums) {
   if (sums.mismatches == 0) return std::nullopt;
-  std::string how_many = sums.mismatches == 1
-                             ? "the only record that does not match"
-                             : std::to_string(sums.mismatches) + " records in all do not match";
+  std::string how_many = sums.mismatches == 1 ? "1 record" : std::to_string(sums.mismatches) + " records";
   return conversion_warning{
       sums.first_line, "checksum " + hex_text(static_cast<std::uint64_t>(sums.first_found), 2) +
                            ", expected " +
                            hex_text(static_cast<std::uint64_t>(sums.first_expected), 2) + " (" +
-                           how_many + "): M.OUT may be damaged; assemble again unless you patched it by hand"};
+                           how_many + " wrong): M.OUT may be damaged; assemble again unless you patched it"};
 }
 
 // The loader POKEs 0 into reserved space, which is what RMB or DS leave
@@ -125,7 +123,7 @@ std::optional<conversion_warning> gap_warning(const std::vector<program_gap>& ga
   if (gaps.empty()) return std::nullopt;
   const program_gap& first = gaps.front();
   std::string more = gaps.size() == 1 ? ""
-                                      : ", nor " + std::to_string(gaps.size() - 1) + " more gaps (" +
+                                      : " or " + std::to_string(gaps.size() - 1) + " more gaps (" +
                                             std::to_string(gap_bytes(gaps)) + " bytes in all)";
   return conversion_warning{first.next.line, "no record fills " +
                                                  range_text(first.address, first.size, first.next.type) +
@@ -139,8 +137,8 @@ std::vector<conversion_warning> input_warnings(const program_summary& program) {
   std::vector<conversion_warning> warnings;
   if (auto checksums = checksum_warning(program.checksums)) warnings.push_back(*checksums);
   if (!program.end && !program.counted) {
-    warnings.push_back({0, "no S9, S8 or S7 end record: M.OUT may have been cut short; check that "
-                           "the last DATA line ends with the program's last bytes"});
+    warnings.push_back({0, "no S9 or S5 record at the end: M.OUT may be cut short; check that the "
+                           "program's last bytes are in the last DATA line"});
   }
   if (auto gaps = gap_warning(program.gaps)) warnings.push_back(*gaps);
   return warnings;

@@ -19,28 +19,12 @@
 
 namespace {
 
-// "<path>:<line>: ", the line left out when it is 0.
-std::string place(const std::string& path, long long line) {
-  return line > 0 ? path + ":" + std::to_string(line) + ": " : path + ": ";
-}
-
-// "pokeloader: <path>:<line>: <message>"
 int report_failure(const std::string& path, long long line, const std::string& message) {
-  std::string text = "pokeloader: " + place(path, line) + message + "\n";
-  std::fputs(text.c_str(), stderr);
+  std::fputs((error_line(path, line, message) + "\n").c_str(), stderr);
   return EXIT_FAILURE;
 }
 
-void report_warning(const std::string& message) {
-  std::string text = "pokeloader: warning: " + message + "\n";
-  std::fputs(text.c_str(), stderr);
-}
-
-// Naming M.OUT (and its line) when the warning is about the file.
-void report_warning(const conversion_warning& warning) {
-  report_warning(warning.about_input ? place(INPUT_PATH, warning.line) + warning.message
-                                     : warning.message);
-}
+void report_warning(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
 }  // namespace
 
@@ -72,7 +56,7 @@ int main(int argc, char** argv) {
   }
   replace_result replaced = replace_file(OUTPUT_PATH, loader);
   if (replaced.error) return report_failure(replaced.error->path, 0, replaced.error->message);
-  for (const conversion_warning& warning : warnings) report_warning(warning);
-  if (replaced.warning) report_warning(place(OUTPUT_PATH, 0) + *replaced.warning);
+  for (const conversion_warning& warning : warnings) report_warning(warning_line(warning));
+  if (replaced.warning) report_warning(warning_line(place_text(OUTPUT_PATH, 0) + *replaced.warning));
   return EXIT_SUCCESS;
 }

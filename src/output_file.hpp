@@ -5,6 +5,7 @@
 #pragma once
 
 #include "diagnostic.hpp"
+#include "native_file.hpp"
 
 #include <functional>
 #include <optional>
@@ -15,6 +16,15 @@ struct replace_result {
   std::optional<file_error> error;     // the file at path is as it was
   std::optional<std::string> warning;  // it was replaced, but not everything went well
 };
+
+// Which step of replacing the loader failed: making the new file, or
+// putting it in line.bas's place.
+enum class output_step { write, replace };
+
+// "cannot write: the disk is full (<the system's words>)": the message for a
+// failure, naming folder where the user can mend it.
+std::string output_failure_text(output_step step, const system_failure& failure,
+                                const std::string& folder);
 
 // The middle of a temporary file's name, "<path>.<unique>.tmp": a new one
 // on each call.

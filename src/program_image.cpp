@@ -27,7 +27,7 @@ void refuse_overlap(const placed_piece& piece, const srecord& record) {
   std::string bytes = to - from == 1 ? "byte " : "bytes ";
   std::string are = to - from == 1 ? " is" : " are";
   throw conversion_error{record.line, bytes + range_text(from, to - from, record.type) + are +
-                                          " placed twice, by this record and by line " +
+                                          " placed twice, here and on line " +
                                           std::to_string(piece.record.line) +
                                           ": move the ORG that goes back over them"};
 }
@@ -49,12 +49,11 @@ void check_span(const image_builder& builder) {
   if (span <= MAX_PROGRAM_BYTES) return;
   std::uint64_t lines = (span + VALUES_PER_RECORD - 1) / VALUES_PER_RECORD;
   std::uint64_t gaps = builder.bytes_read < span ? span - builder.bytes_read : 0;
-  std::string of_which = gaps == 0 ? "" : " (" + std::to_string(gaps) + " of them gaps)";
-  throw conversion_error{0, "program of " + std::to_string(span) + " bytes" + of_which + " needs " +
-                                std::to_string(lines) + " DATA lines, but only " +
-                                std::to_string(MAX_DATA_LINES) + " fit below line " +
-                                std::to_string(FOR_LINE_NUMBER) + " (at most " +
-                                std::to_string(MAX_PROGRAM_BYTES) + " bytes)"};
+  throw conversion_error{0, "program of " + std::to_string(span) + " bytes" + of_them_gaps(gaps) + " needs " +
+                                std::to_string(lines) + " DATA lines; only " +
+                                std::to_string(MAX_DATA_LINES) + " fit (" +
+                                std::to_string(MAX_PROGRAM_BYTES) + " bytes): " +
+                                (gaps == 0 ? "make it smaller" : "close the gaps")};
 }
 
 }  // namespace
@@ -94,6 +93,10 @@ program_image finish_image(const image_builder& builder) {
     filled_to = piece.address + piece.size;
   }
   return image;
+}
+
+std::string of_them_gaps(std::uint64_t gap_bytes) {
+  return gap_bytes == 0 ? "" : " (" + std::to_string(gap_bytes) + " of them gaps)";
 }
 
 std::uint64_t gap_bytes(const std::vector<program_gap>& gaps) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 // Addresses no record fills, between two that do.
@@ -57,3 +58,5 @@ program_image finish_image(const image_builder& builder);
 
 // Bytes of all the gaps together.
 std::uint64_t gap_bytes(const std::vector<program_gap>& gaps);
+// " (34800 of them gaps)" after a program's size, or nothing without gaps.
+std::string of_them_gaps(std::uint64_t gap_bytes);

@@ -43,12 +43,7 @@ int address_size(char type) {
 namespace {
 
 // A character of the input as the user would look for it in an editor.
-std::string shown(int c) {
-  if (c >= 0x20 && c < 0x7F) return std::string(1, static_cast<char>(c));
-  char escaped[8];
-  std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(c));
-  return escaped;
-}
+std::string shown(int c) { return printable(std::string(1, static_cast<char>(c))); }
 
 // Answers false at the end of the text. A read error is a failure, never
 // taken for the end: the loader would silently lose the rest of the program.

@@ -2,6 +2,7 @@
 
 #include "coco_checks.hpp"
 #include "conversion_run.hpp"
+#include "format.hpp"
 
 #include <utility>
 
@@ -14,4 +15,9 @@ std::vector<conversion_warning> make_loader(std::istream& s_records, std::string
     warnings.push_back(std::move(warning));
   }
   return warnings;
+}
+
+std::string warning_line(const conversion_warning& warning) {
+  return warning_line(warning.about_input ? place_text(INPUT_PATH, warning.line) + warning.message
+                                          : warning.message);
 }

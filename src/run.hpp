@@ -13,3 +13,7 @@
 // the warnings in the order they are printed: problems of the file first,
 // then of the CoCo.
 std::vector<conversion_warning> make_loader(std::istream& s_records, std::string& loader);
+
+// The line a warning is printed as: one about M.OUT names the file (and its
+// line), one about the CoCo names neither.
+std::string warning_line(const conversion_warning& warning);

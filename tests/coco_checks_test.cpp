@@ -70,35 +70,29 @@ TEST(CocoChecks, SizeWarningOnEachSideOfEveryProgramStart) {
       {272, nullptr},
       {4509, nullptr},
       {4510,
-       "the loader (4510 bytes in BASIC) overwrites itself under Disk BASIC: type PCLEAR 1 before "
-       "entering it, leaving 4607 bytes for lines after 2050"},
+       "the loader (4510 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4607 bytes after line "
+       "2050"},
       {6557,
-       "the loader (6557 bytes in BASIC) overwrites itself under Disk BASIC: type PCLEAR 1 before "
-       "entering it, leaving 2560 bytes for lines after 2050"},
+       "the loader (6557 bytes) needs PCLEAR 1 under Disk BASIC, leaving 2560 bytes after line "
+       "2050"},
       {6558,
-       "the loader (6558 bytes in BASIC) overwrites itself under Disk and Extended BASIC: type "
-       "PCLEAR 1 before entering it, leaving 2559 (Disk) or 4607 (Extended) bytes for lines after "
-       "2050"},
+       "the loader (6558 bytes) needs PCLEAR 1 under Disk and Extended BASIC, leaving 2559 "
+       "(Disk) or 4607 (Extended) bytes after line 2050"},
       {9117,
-       "the loader (9117 bytes in BASIC) overwrites itself under Disk and Extended BASIC: type "
-       "PCLEAR 1 before entering it, leaving 0 (Disk) or 2048 (Extended) bytes for lines after "
-       "2050"},
+       "the loader (9117 bytes) needs PCLEAR 1 under Disk and Extended BASIC, leaving 0 (Disk) "
+       "or 2048 (Extended) bytes after line 2050"},
       {9118,
-       "the loader (9118 bytes in BASIC) overwrites itself under Disk BASIC even after PCLEAR 1; "
-       "under Extended BASIC type PCLEAR 1 before entering it, leaving 2047 bytes for lines after "
-       "2050"},
+       "the loader (9118 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Extended "
+       "BASIC, leaving 2047 bytes after line 2050"},
       {11165,
-       "the loader (11165 bytes in BASIC) overwrites itself under Disk BASIC even after PCLEAR 1; "
-       "under Extended BASIC type PCLEAR 1 before entering it, leaving 0 bytes for lines after "
-       "2050"},
+       "the loader (11165 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Extended "
+       "BASIC, leaving 0 bytes after line 2050"},
       {11166,
-       "the loader (11166 bytes in BASIC) overwrites itself under Disk and Extended BASIC even "
-       "after PCLEAR 1; only Color BASIC without Extended runs it, leaving 1535 bytes for lines "
-       "after 2050"},
+       "the loader (11166 bytes) runs only under Color BASIC without Extended, leaving 1535 "
+       "bytes after line 2050"},
       {12701,
-       "the loader (12701 bytes in BASIC) overwrites itself under Disk and Extended BASIC even "
-       "after PCLEAR 1; only Color BASIC without Extended runs it, leaving 0 bytes for lines after "
-       "2050"},
+       "the loader (12701 bytes) runs only under Color BASIC without Extended, leaving 0 bytes "
+       "after line 2050"},
   };
   for (const size_case& c : cases) {
     std::optional<std::string> warning = memory_warning(c.stored_size);
@@ -120,8 +114,8 @@ TEST(CocoChecks, ProgramsEitherSideOfTheDiskBasicLimit) {
   EXPECT_EQ(stored_program_size(convert_text(repeated_byte_program(200, 1043))), just_over);
   EXPECT_EQ(messages_of(repeated_byte_program(200, 1042)), "");
   EXPECT_EQ(messages_of(repeated_byte_program(200, 1043)),
-            "0: the loader (4511 bytes in BASIC) overwrites itself under Disk BASIC: type PCLEAR 1 "
-            "before entering it, leaving 4606 bytes for lines after 2050\n");
+            "0: the loader (4511 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4606 bytes "
+            "after line 2050\n");
 }
 
 TEST(CocoChecks, ALoaderThatFitsUnderNoBasicIsRefused) {
@@ -136,21 +130,20 @@ TEST(CocoChecks, ALoaderThatFitsUnderNoBasicIsRefused) {
   EXPECT_NE(messages_of(program_records(largest), &loader).find("leaving 0 bytes"), std::string::npos);
   EXPECT_EQ(parse_loader(loader).values.size(), 2999u);
   EXPECT_EQ(messages_of(program_records(too_large)),
-            "error 0: program of 3000 bytes makes a loader of 12702 bytes in BASIC, over the 12701 "
-            "that fit from 1537 below 14252: it would overwrite itself under every CoCo 2 BASIC\n");
+            "error 0: program of 3000 bytes makes a loader of 12702 bytes, but at most 12701 fit "
+            "below 14252: make it smaller\n");
   // Where gaps are part of the block, the error says how much: 1500 bytes,
   // 4 of gap, 1498 bytes.
   std::string with_gap;
   for (std::uint32_t at = 0; at < 1500; at += 20) with_gap += s_record('1', 0x37AC + at, bytes_of(20, 200)) + "\r\n";
   for (std::uint32_t at = 1504; at < 3002; at += 214) with_gap += s_record('1', 0x37AC + at, bytes_of(214, 200)) + "\r\n";
   EXPECT_EQ(messages_of(with_gap),
-            "error 0: program of 3002 bytes (4 of them gaps) makes a loader of 12705 bytes in BASIC, "
-            "over the 12701 that fit from 1537 below 14252: it would overwrite itself under every "
-            "CoCo 2 BASIC\n");
+            "error 0: program of 3002 bytes (4 of them gaps) makes a loader of 12705 bytes, but "
+            "at most 12701 fit below 14252: make it smaller\n");
   // Past 199 DATA lines that limit is what the user hears about.
   EXPECT_EQ(messages_of(full_records(MAX_DATA_LINES + 1)),
-            "error 0: program of 6400 bytes needs 200 DATA lines, but only 199 fit below line 2000 "
-            "(at most 6368 bytes)\n");
+            "error 0: program of 6400 bytes needs 200 DATA lines; only 199 fit (6368 bytes): "
+            "make it smaller\n");
 }
 
 TEST(CocoChecks, ProgramsPastTheSixteenKStackWarn) {
@@ -158,27 +151,28 @@ TEST(CocoChecks, ProgramsPastTheSixteenKStackWarn) {
   // 16K CoCo 2.
   EXPECT_EQ(messages_of(program_records(bytes_of(1870, 1))), "");
   EXPECT_EQ(messages_of(program_records(bytes_of(1871, 1))),
-            "0: on a 16K CoCo 2 the POKEs up to 16122 ($3EFA) run into BASIC's stack and crash the "
-            "loader: the program needs a 32K or 64K machine\n");
+            "0: on a 16K CoCo 2 BASIC's stack may overwrite the last bytes (to 16122, $3EFA) or "
+            "crash the loader: the program needs 32K or 64K\n");
 
-  // What the POKEs reach: the strings from 16183, nothing at all from 16384.
+  // Through the stack and the strings above it (16183) one warning; from
+  // 16384, where a 16K machine has no RAM, the other.
   struct reach_case {
     long long bytes;
     const char* warning;
   };
   const reach_case cases[] = {
       {1931,
-       "on a 16K CoCo 2 the POKEs up to 16182 ($3F36) run into BASIC's stack and crash the loader: "
-       "the program needs a 32K or 64K machine"},
+       "on a 16K CoCo 2 BASIC's stack may overwrite the last bytes (to 16182, $3F36) or crash "
+       "the loader: the program needs 32K or 64K"},
       {1932,
-       "on a 16K CoCo 2 the POKEs up to 16183 ($3F37) run into BASIC's stack and strings and "
-       "crash the loader: the program needs a 32K or 64K machine"},
+       "on a 16K CoCo 2 BASIC's stack may overwrite the last bytes (to 16183, $3F37) or crash "
+       "the loader: the program needs 32K or 64K"},
       {2132,
-       "on a 16K CoCo 2 the POKEs up to 16383 ($3FFF) run into BASIC's stack and strings and "
-       "crash the loader: the program needs a 32K or 64K machine"},
+       "on a 16K CoCo 2 BASIC's stack may overwrite the last bytes (to 16383, $3FFF) or crash "
+       "the loader: the program needs 32K or 64K"},
       {2133,
-       "on a 16K CoCo 2 the POKEs up to 16384 ($4000) run through BASIC's stack and strings past "
-       "the end of RAM and crash the loader: the program needs a 32K or 64K machine"},
+       "on a 16K CoCo 2 the program (to 16384, $4000) runs past the end of RAM at 16383: it "
+       "needs 32K or 64K"},
   };
   for (const reach_case& c : cases) {
     program_summary program;
@@ -197,11 +191,11 @@ TEST(CocoChecks, ProgramAssembledForAnotherAddress) {
   EXPECT_EQ(messages_of(assembled_at(0x37AC, 0x37AC)), "");
   EXPECT_EQ(messages_of(s2_at_load_address), "");
   EXPECT_EQ(messages_of(assembled_at(0x37AD, 0)),
-            "1: assembled for $37AD, but the loader puts the program at $37AC: unless it is "
-            "position-independent, assemble with ORG $37AC\n");
+            "1: assembled for $37AD, but loaded at $37AC: use ORG $37AC unless the code is "
+            "position-independent\n");
   EXPECT_EQ(messages_of("S0030000FC\r\n" + s2_program),
-            "2: assembled for $0137AC, but the loader puts the program at $37AC: unless it is "
-            "position-independent, assemble with ORG $37AC\n");
+            "2: assembled for $0137AC, but loaded at $37AC: use ORG $37AC unless the code is "
+            "position-independent\n");
 }
 
 TEST(CocoChecks, EntryPointOtherThanTheFirstByte) {
@@ -217,12 +211,11 @@ TEST(CocoChecks, EntryPointOtherThanTheFirstByte) {
             "2: the program starts 3 bytes in, at $37AF: type EXEC 14252+3 to run it, not EXEC "
             "14252\n");
   EXPECT_EQ(messages_of(assembled_at(0x37AC, 0x37B0)),
-            "2: the end record starts the program at $37B0, outside its bytes $37AC to $37AF: "
-            "check the address after END\n");
+            "2: the end record starts the program at $37B0, outside $37AC-$37AF: check the "
+            "address after END\n");
   // Counted from the address it was assembled for, so EXEC is right even there.
   EXPECT_EQ(messages_of(assembled_at(0x4000, 0x4010, 32)),
-            "1: assembled for $4000, but the loader puts the program at $37AC: unless it is "
-            "position-independent, assemble with ORG $37AC\n"
-            "2: the program starts 16 bytes in, at $4010: type EXEC 14252+16 to run it, not EXEC "
-            "14252\n");
+            "1: assembled for $4000, but loaded at $37AC: use ORG $37AC unless the code is "
+            "position-independent\n2: the program starts 16 bytes in, at $4010: type EXEC "
+            "14252+16 to run it, not EXEC 14252\n");
 }

@@ -100,7 +100,7 @@ TEST(ConversionRun, GapsAreFilledWithZerosAndNamedInOneWarning) {
   std::string scattered = s_record('1', 0x3810, {9}) + "\r\n" + first +
                           s_record('1', 0x37F0, {8}) + "\r\n" + s_record('1', 0x37D0, {7}) + "\r\n" + end;
   EXPECT_EQ(messages_of(scattered, &loader),
-            "4: no record fills $37CC-$37CF (4 bytes), nor 2 more gaps (66 bytes in all): the "
+            "4: no record fills $37CC-$37CF (4 bytes) or 2 more gaps (66 bytes in all): the "
             "loader POKEs 0 there\n");
   parsed_loader parsed = parse_loader(loader);
   ASSERT_EQ(parsed.values.size(), 101u);
@@ -113,19 +113,19 @@ TEST(ConversionRun, GapsAreFilledWithZerosAndNamedInOneWarning) {
 TEST(ConversionRun, BytesPlacedTwiceAreAnError) {
   std::string first = s_record('1', 0x37AC, bytes_from(0, 32)) + "\r\n";
   EXPECT_EQ(failure_of(first + first),
-            "2: bytes $37AC-$37CB are placed twice, by this record and by line 1: move the ORG that "
-            "goes back over them");
-  EXPECT_EQ(failure_of(first + s_record('1', 0x37C0, {1}) + "\r\n"),
-            "2: byte $37C0 is placed twice, by this record and by line 1: move the ORG that goes "
+            "2: bytes $37AC-$37CB are placed twice, here and on line 1: move the ORG that goes "
             "back over them");
+  EXPECT_EQ(failure_of(first + s_record('1', 0x37C0, {1}) + "\r\n"),
+            "2: byte $37C0 is placed twice, here and on line 1: move the ORG that goes back over "
+            "them");
 }
 
 TEST(ConversionRun, RejectsInputWithoutProgramBytes) {
   const std::string empty =
       "0: the file is empty: did the assembler fail? Look at its messages and assemble again";
   const std::string no_bytes =
-      "0: no program bytes: the file has only header and end records, no S1, S2 or S3 record "
-      "with data; did the program assemble to nothing?";
+      "0: no program bytes: no S1, S2 or S3 record holds data; did the program assemble to "
+      "nothing?";
   EXPECT_EQ(failure_of(""), empty);
   EXPECT_EQ(failure_of("\r\n\r\n \t\x1A"), empty);
   EXPECT_EQ(failure_of("\xEF\xBB\xBF"), empty);
@@ -149,15 +149,19 @@ TEST(ConversionRun, SaysWhatAFileIsWhenItIsNoSRecordText) {
   // The bundled program's machine code as the assembler's raw output.
   EXPECT_EQ(failure_of(std::string("\x8E\x04\x00\x86\x6A\xA7\x80\x8C\x06\x00", 10)), binary);
   EXPECT_EQ(failure_of(std::string("S1\x00\x01", 4)), binary);
+  EXPECT_EQ(failure_of(std::string("\x7F\x00S\x00", 4)), binary);  // DEL is no text
   EXPECT_EQ(failure_of("\xFF\xFE" + utf16_of(example, false)), utf16);
   EXPECT_EQ(failure_of("\xFE\xFF" + utf16_of(example, true)), utf16);
   EXPECT_EQ(failure_of(utf16_of(example, false)), utf16);
   EXPECT_EQ(failure_of(utf16_of(example, true)), utf16);
+  EXPECT_EQ(failure_of(std::string("S\0" "1\0", 4)), utf16);  // four bytes are enough to tell
   // A UTF-8 byte-order mark is passed over; blanks and Ctrl-Z are text.
   EXPECT_EQ(convert_text("\xEF\xBB\xBF" + example), EXAMPLE_LOADER);
   EXPECT_EQ(convert_text("\t\v\f" + example + "\x1A"), EXAMPLE_LOADER);
   // A one-line file closed by a DOS tool: its Ctrl-Z stands in the first line.
   EXPECT_EQ(convert_text(std::string(EXAMPLE_RECORD) + "\x1A"), EXAMPLE_LOADER);
+  // After a byte-order mark, a control byte is a record's error like any other.
+  EXPECT_EQ(failure_of("\xEF\xBB\xBF\x01" + example), "1: expected a record starting with 'S', found '\\x01'");
   // Only the first line is judged: later control bytes are a record's error.
   EXPECT_EQ(failure_of(std::string(EXAMPLE_RECORD) + "\r\n\x01"),
             "2: expected a record starting with 'S', found '\\x01'");
@@ -171,12 +175,12 @@ TEST(ConversionRun, DataLinesStopBelowTheForLine) {
   EXPECT_NE(largest.find("\r\n\r\n1990 DATA 198,"), std::string::npos);
 
   EXPECT_EQ(failure_of(full_records(MAX_DATA_LINES + 1)),
-            "0: program of 6400 bytes needs 200 DATA lines, but only 199 fit below line 2000 "
-            "(at most 6368 bytes)");
+            "0: program of 6400 bytes needs 200 DATA lines; only 199 fit (6368 bytes): make it "
+            "smaller");
   EXPECT_EQ(failure_of(full_records(MAX_DATA_LINES) + s_record('2', 0x37AC + 6368, {7}) +
                        "\r\n" + s_record('2', 0x37AC + 6369, {8})),
-            "0: program of 6370 bytes needs 200 DATA lines, but only 199 fit below line 2000 "
-            "(at most 6368 bytes)");
+            "0: program of 6370 bytes needs 200 DATA lines; only 199 fit (6368 bytes): make it "
+            "smaller");
 }
 
 TEST(ConversionRun, ProgramsPastTheLimitAreCountedToTheEndAndWriteNothing) {
@@ -189,8 +193,8 @@ TEST(ConversionRun, ProgramsPastTheLimitAreCountedToTheEndAndWriteNothing) {
     FAIL() << "a program of 1990 DATA lines was accepted";
   } catch (const conversion_error& error) {
     EXPECT_EQ(error.message,
-              "program of 63680 bytes needs 1990 DATA lines, but only 199 fit below line 2000 "
-              "(at most 6368 bytes)");
+              "program of 63680 bytes needs 1990 DATA lines; only 199 fit (6368 bytes): make it "
+              "smaller");
   }
   EXPECT_EQ(loader, OLD_LOADER);
 }
@@ -256,8 +260,8 @@ TEST(ConversionRun, WrongChecksumsWarnButStillConvert) {
   std::string expected_loader = loader;
 
   EXPECT_EQ(messages_of(with_middle_checksum("00"), &loader),
-            "2: checksum $00, expected $24 (the only record that does not match): M.OUT may be "
-            "damaged; assemble again unless you patched it by hand\n");
+            "2: checksum $00, expected $24 (1 record wrong): M.OUT may be damaged; assemble "
+            "again unless you patched it\n");
   EXPECT_EQ(loader, expected_loader);
 
   // Every record is checked, end and header records too; the first wrong
@@ -265,8 +269,8 @@ TEST(ConversionRun, WrongChecksumsWarnButStillConvert) {
   std::string many = "S0030000FF\r\n" + with_middle_checksum("25");
   many.replace(many.rfind("19"), 2, "18");
   EXPECT_EQ(messages_of(many),
-            "1: checksum $FF, expected $FC (3 records in all do not match): M.OUT may be damaged; "
-            "assemble again unless you patched it by hand\n");
+            "1: checksum $FF, expected $FC (3 records wrong): M.OUT may be damaged; assemble "
+            "again unless you patched it\n");
 }
 
 TEST(ConversionRun, AnyOneDigitChangedInARecordIsNoticed) {
@@ -292,17 +296,17 @@ TEST(ConversionRun, RecordCountMustMatchTheDataRecordsBeforeIt) {
   EXPECT_EQ(messages_of(two_records + s_record('5', 3, {}) + "\r\nS90337AC19\r\n"), "");
   EXPECT_EQ(messages_of(two_records + s_record('6', 3, {}) + "\r\nS90337AC19\r\n"), "");
   EXPECT_EQ(messages_of(two_records + s_record('5', 4, {}) + "\r\nS90337AC19\r\n"),
-            "error 4: the S5 record counts 4 data records before it, but 3 were read: records "
-            "were lost or added; assemble the program again\n");
+            "error 4: the S5 record counts 4 data records, but 3 came before it: records were "
+            "lost or added; assemble again\n");
   EXPECT_EQ(messages_of(two_records + s_record('6', 2, {}) + "\r\n"),
-            "error 4: the S6 record counts 2 data records before it, but 3 were read: records "
-            "were lost or added; assemble the program again\n");
+            "error 4: the S6 record counts 2 data records, but 3 came before it: records were "
+            "lost or added; assemble again\n");
 }
 
 TEST(ConversionRun, AFileWithoutEndOrCountRecordMayBeCutShort) {
   const std::string cut_short =
-      "0: no S9, S8 or S7 end record: M.OUT may have been cut short; check that the last DATA "
-      "line ends with the program's last bytes\n";
+      "0: no S9 or S5 record at the end: M.OUT may be cut short; check that the program's last "
+      "bytes are in the last DATA line\n";
   const std::string example = std::string(EXAMPLE_RECORD) + "\r\n";
   const std::string more = s_record('1', 0x37CC, {1}) + "\r\n";
   EXPECT_EQ(messages_of(EXAMPLE_RECORD), cut_short);

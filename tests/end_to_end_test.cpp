@@ -58,21 +58,20 @@ TEST(EndToEnd, BadInputFailsAndKeepsTheLastGoodLoader) {
                              "as plain text (ANSI or UTF-8) or set the assembler to write plain "
                              "S-records\n"},
       {too_many,
-       "pokeloader: c:/coco/as11/M.OUT: program of 6400 bytes needs 200 DATA lines, but only 199 "
-       "fit below line 2000 (at most 6368 bytes)\n"},
+       "pokeloader: c:/coco/as11/M.OUT: program of 6400 bytes needs 200 DATA lines; only 199 fit "
+       "(6368 bytes): make it smaller\n"},
       {program_records(loader_one_byte_too_large()),
-       "pokeloader: c:/coco/as11/M.OUT: program of 3000 bytes makes a loader of 12702 bytes in "
-       "BASIC, over the 12701 that fit from 1537 below 14252: it would overwrite itself under "
-       "every CoCo 2 BASIC\n"},
+       "pokeloader: c:/coco/as11/M.OUT: program of 3000 bytes makes a loader of 12702 bytes, but "
+       "at most 12701 fit below 14252: make it smaller\n"},
       {full + s_record('5', 2, {}) + "\r\nS90337AC19\r\n",
-       "pokeloader: c:/coco/as11/M.OUT:2: the S5 record counts 2 data records before it, but 1 "
-       "were read: records were lost or added; assemble the program again\n"},
+       "pokeloader: c:/coco/as11/M.OUT:2: the S5 record counts 2 data records, but 1 came before "
+       "it: records were lost or added; assemble again\n"},
       {full + s_record('1', 0x37C0, {1, 2}) + "\r\n",
-       "pokeloader: c:/coco/as11/M.OUT:2: bytes $37C0-$37C1 are placed twice, by this record and "
-       "by line 1: move the ORG that goes back over them\n"},
+       "pokeloader: c:/coco/as11/M.OUT:2: bytes $37C0-$37C1 are placed twice, here and on line "
+       "1: move the ORG that goes back over them\n"},
       {full + s_record('1', 0xC000, {0x39}) + "\r\n",
        "pokeloader: c:/coco/as11/M.OUT: program of 34901 bytes (34868 of them gaps) needs 1091 "
-       "DATA lines, but only 199 fit below line 2000 (at most 6368 bytes)\n"},
+       "DATA lines; only 199 fit (6368 bytes): close the gaps\n"},
   };
   for (const bad_input& c : cases) {
     for (bool old_loader : {true, false}) {
@@ -133,8 +132,8 @@ TEST(EndToEnd, MemoryStaysBoundedWhateverTheInput) {
   long far_apart_peak = peak_memory_of_run(folder.home.path, far_apart);
   EXPECT_EQ(far_apart.status, 1);
   EXPECT_EQ(far_apart.err,
-            "pokeloader: c:/coco/as11/M.OUT: program of 4294967296 bytes (4294967294 of them gaps) "
-            "needs 134217728 DATA lines, but only 199 fit below line 2000 (at most 6368 bytes)\n");
+            "pokeloader: c:/coco/as11/M.OUT: program of 4294967296 bytes (4294967294 of them "
+            "gaps) needs 134217728 DATA lines; only 199 fit (6368 bytes): close the gaps\n");
   EXPECT_LT(far_apart_peak - small_peak, 4096) << "KB more than for the bundled example";
 
   // 16 MB of program in 40 MB of records: read to the end, never held.
@@ -143,8 +142,8 @@ TEST(EndToEnd, MemoryStaysBoundedWhateverTheInput) {
   run_result large;
   long large_peak = peak_memory_of_run(folder.home.path, large);
   EXPECT_EQ(large.status, 1);
-  EXPECT_EQ(large.err, "pokeloader: c:/coco/as11/M.OUT: program of 16000000 bytes needs 500000 DATA "
-                       "lines, but only 199 fit below line 2000 (at most 6368 bytes)\n");
+  EXPECT_EQ(large.err, "pokeloader: c:/coco/as11/M.OUT: program of 16000000 bytes needs 500000 "
+                       "DATA lines; only 199 fit (6368 bytes): make it smaller\n");
   EXPECT_LT(large_peak - small_peak, 4096) << "KB more than for the bundled example";
 }
 
@@ -229,18 +228,16 @@ TEST(EndToEnd, WarningsComeAfterTheLoaderIsReplacedInAFixedOrder) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
-            "pokeloader: warning: c:/coco/as11/M.OUT:1: checksum $00, expected $9C (the only "
-            "record that does not match): M.OUT may be damaged; assemble again unless you patched "
-            "it by hand\n"
-            "pokeloader: warning: c:/coco/as11/M.OUT: no S9, S8 or S7 end record: M.OUT may have "
-            "been cut short; check that the last DATA line ends with the program's last bytes\n"
-            "pokeloader: warning: the loader (8101 bytes in BASIC) overwrites itself under Disk "
-            "and Extended BASIC: type PCLEAR 1 before entering it, leaving 1016 (Disk) or 3064 "
-            "(Extended) bytes for lines after 2050\n"
-            "pokeloader: warning: on a 16K CoCo 2 the POKEs up to 16151 ($3F17) run into BASIC's "
-            "stack and crash the loader: the program needs a 32K or 64K machine\n"
-            "pokeloader: warning: c:/coco/as11/M.OUT:1: assembled for $4000, but the loader puts "
-            "the program at $37AC: unless it is position-independent, assemble with ORG $37AC\n");
+            "pokeloader: warning: c:/coco/as11/M.OUT:1: checksum $00, expected $9C (1 record "
+            "wrong): M.OUT may be damaged; assemble again unless you patched it\npokeloader: "
+            "warning: c:/coco/as11/M.OUT: no S9 or S5 record at the end: M.OUT may be cut short; "
+            "check that the program's last bytes are in the last DATA line\npokeloader: warning: "
+            "the loader (8101 bytes) needs PCLEAR 1 under Disk and Extended BASIC, leaving 1016 "
+            "(Disk) or 3064 (Extended) bytes after line 2050\npokeloader: warning: on a 16K CoCo "
+            "2 BASIC's stack may overwrite the last bytes (to 16151, $3F17) or crash the loader: "
+            "the program needs 32K or 64K\npokeloader: warning: c:/coco/as11/M.OUT:1: assembled "
+            "for $4000, but loaded at $37AC: use ORG $37AC unless the code is "
+            "position-independent\n");
   EXPECT_EQ(read_file(folder.output), convert_text(text));
   EXPECT_FALSE(folder.temporary_left());
 }

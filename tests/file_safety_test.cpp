@@ -3,6 +3,7 @@
 // middle of a run, runs overlapping in one folder while a reader watches
 // line.bas, and a console that stopped listening. Whatever happens, line.bas
 // is one complete loader and the exit status tells the truth.
+#include "console_width.hpp"
 #include "test_support.hpp"
 #include "tool_folder.hpp"
 
@@ -154,8 +155,9 @@ TEST(FaultInjection, EveryFailingFileSystemCallIsReportedAndKeepsTheOldLoader) {
   EXPECT_EQ(fsyncs[0]->result.err, at + "line.bas: cannot write: Input/output error\n");
   EXPECT_EQ(fsyncs[1]->result.status, 0);
   EXPECT_EQ(fsyncs[1]->result.err,
-            "pokeloader: warning: c:/coco/as11/line.bas: the new loader is in place, but its folder "
-            "could not be flushed to disk, so a power cut now may lose it: Input/output error\n");
+            "pokeloader: warning: c:/coco/as11/line.bas: the new loader is in place, but a power "
+            "cut now may lose it: its folder was not flushed (Input/output error)\n");
+  expect_fits(fsyncs[1]->result.err.substr(0, fsyncs[1]->result.err.size() - 1), "folder flush");
 
   // A full disk, and a file too large for the process's limit.
   for (const char* error : {"ENOSPC", "EFBIG"}) {
@@ -188,12 +190,16 @@ TEST(FaultInjection, OutputMessagesNameTheLoaderAndWhatToCheck) {
       {write, "EFBIG", "cannot write: the file would be larger than this system allows (File too large)"},
       {rename, "EACCES",
        "cannot replace: line.bas is read-only or its folder c:/coco/as11 is not writable (Permission denied)"},
-      {rename, "EBUSY", "cannot replace: line.bas is open in another program (Device or resource busy)"},
+      {rename, "EPERM",
+       "cannot replace: line.bas is read-only or its folder c:/coco/as11 is not writable (Operation not "
+       "permitted)"},
+      {rename, "EBUSY", "cannot replace: line.bas is open in another program: close it there"},
   };
   for (const output_case& c : cases) {
     injected_run run = run_failing(folder, c.call, c.error);
     EXPECT_EQ(run.result.err, std::string("pokeloader: c:/coco/as11/line.bas: ") + c.message + "\n")
         << describe(run);
+    expect_fits(std::string("pokeloader: c:/coco/as11/line.bas: ") + c.message, c.error);
     expect_truthful(folder, run, read_file(fs::path(EXAMPLES_DIR) / "line.bas"));
   }
 }
@@ -336,6 +342,23 @@ TEST(FileSafety, AFileSizeLimitIsReportedAndLeavesNothingBehind) {
   EXPECT_EQ(result.err,
             "pokeloader: c:/coco/as11/line.bas: cannot write: the file would be larger than this "
             "system allows (File too large)\n");
+  EXPECT_EQ(read_file(folder.output), OLD_LOADER);
+  EXPECT_FALSE(folder.temporary_left());
+}
+
+TEST(FileSafety, AnImmutableLoaderIsReportedAndKeptAsItWas) {
+  tool_folder folder;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+  write_file(folder.output, OLD_LOADER);
+  if (run_in(folder.home.path, "chattr +i c:/coco/as11/line.bas").status != 0) {
+    GTEST_SKIP() << "chattr +i needs root and a file system that knows it";
+  }
+  run_result result = folder.run();
+  run_in(folder.home.path, "chattr -i c:/coco/as11/line.bas");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "pokeloader: c:/coco/as11/line.bas: cannot replace: line.bas is read-only or its folder "
+            "c:/coco/as11 is not writable (Operation not permitted)\n");
   EXPECT_EQ(read_file(folder.output), OLD_LOADER);
   EXPECT_FALSE(folder.temporary_left());
 }

@@ -184,6 +184,32 @@ TEST(OutputFile, ALinkStaysALinkAndItsFileIsReplacedInItsOwnFolder) {
   EXPECT_EQ(loop.error->message, "cannot replace: Too many levels of symbolic links");
 }
 
+TEST(OutputFile, FortyLinksAreFollowedAndTheFortyFirstIsALoop) {
+  // As the system itself counts: a chain of 40 links leads to the file, one
+  // of 41 is refused as if it went in a circle.
+  for (int links : {40, 41}) {
+    temp_folder folder;
+    write_file(folder.path / "loader.bas", "old");
+    std::string next = "loader.bas";
+    for (int i = links - 1; i >= 1; --i) {
+      std::string name = "link" + std::to_string(i);
+      fs::create_symlink(next, folder.path / name);
+      next = name;
+    }
+    fs::create_symlink(next, folder.path / "line.bas");
+    replace_result result = replace_file((folder.path / "line.bas").string(), "new");
+    if (links == 40) {
+      EXPECT_FALSE(result.error) << result.error->message;
+      EXPECT_EQ(read_file(folder.path / "loader.bas"), "new");
+    } else {
+      ASSERT_TRUE(result.error);
+      EXPECT_EQ(result.error->message, "cannot replace: Too many levels of symbolic links");
+      EXPECT_EQ(read_file(folder.path / "loader.bas"), "old");
+    }
+    EXPECT_TRUE(fs::is_symlink(folder.path / "line.bas"));
+  }
+}
+
 TEST(OutputFile, AHardLinkedLoaderLeavesItsOtherNameAlone) {
   temp_folder folder;
   fs::path target = folder.path / "line.bas";

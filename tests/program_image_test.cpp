@@ -98,21 +98,19 @@ TEST(ProgramImage, BytesPlacedTwiceAreRefusedByTheRecordThatPlacesThemAgain) {
   };
   const std::vector<overlap_case> cases = {
       {"the same record twice", {first, data_record(2, 0x37AC, counting(0, 32))},
-       "2: bytes $37AC-$37CB are placed twice, by this record and by line 1: move the ORG that "
-       "goes back over them"},
-      {"the last byte again", {first, data_record(2, 0x37CB, {1, 2})},
-       "2: byte $37CB is placed twice, by this record and by line 1: move the ORG that goes back "
+       "2: bytes $37AC-$37CB are placed twice, here and on line 1: move the ORG that goes back "
        "over them"},
+      {"the last byte again", {first, data_record(2, 0x37CB, {1, 2})},
+       "2: byte $37CB is placed twice, here and on line 1: move the ORG that goes back over them"},
       {"running into a record above",
        {first, data_record(2, 0x3800, {1}), data_record(3, 0x37F0, counting(0, 32))},
-       "3: byte $3800 is placed twice, by this record and by line 2: move the ORG that goes back "
-       "over them"},
+       "3: byte $3800 is placed twice, here and on line 2: move the ORG that goes back over them"},
       {"below, running into the first", {first, data_record(2, 0x37A0, counting(0, 14))},
-       "2: bytes $37AC-$37AD are placed twice, by this record and by line 1: move the ORG that "
-       "goes back over them"},
+       "2: bytes $37AC-$37AD are placed twice, here and on line 1: move the ORG that goes back "
+       "over them"},
       {"24-bit addresses", {data_record(1, 0x0137AC, {1, 2}, '2'), data_record(2, 0x0137AD, {3}, '2')},
-       "2: byte $0137AD is placed twice, by this record and by line 1: move the ORG that goes "
-       "back over them"},
+       "2: byte $0137AD is placed twice, here and on line 1: move the ORG that goes back over "
+       "them"},
   };
   for (const overlap_case& c : cases) EXPECT_EQ(failure_of(c.records), c.message) << c.name;
   // Records that only touch are one block.
@@ -124,20 +122,20 @@ TEST(ProgramImage, ABlockPastTheDataLineLimitIsRefusedSayingHowMuchIsGap) {
   auto program = [&](std::size_t size) { return data_record(1, start, bytes(size, 1)); };
   EXPECT_EQ(finish_image(placed({program(MAX_PROGRAM_BYTES)})).bytes.size(), 6368u);
   EXPECT_EQ(failure_of({program(MAX_PROGRAM_BYTES + 1)}),
-            "0: program of 6369 bytes needs 200 DATA lines, but only 199 fit below line 2000 (at "
-            "most 6368 bytes)");
+            "0: program of 6369 bytes needs 200 DATA lines; only 199 fit (6368 bytes): make it "
+            "smaller");
   // The last byte of 6368 lands exactly on the limit, gap and all.
   EXPECT_EQ(failure_of({program(10), data_record(2, start + MAX_PROGRAM_BYTES - 1, {2})}), "no failure");
   EXPECT_EQ(failure_of({program(10), data_record(2, start + MAX_PROGRAM_BYTES, {2})}),
-            "0: program of 6369 bytes (6358 of them gaps) needs 200 DATA lines, but only 199 fit "
-            "below line 2000 (at most 6368 bytes)");
+            "0: program of 6369 bytes (6358 of them gaps) needs 200 DATA lines; only 199 fit "
+            "(6368 bytes): close the gaps");
   // A second ORG far up, and S3 addresses as far apart as they go.
   EXPECT_EQ(failure_of({program(100), data_record(2, 0xC000, {0x39})}),
-            "0: program of 34901 bytes (34800 of them gaps) needs 1091 DATA lines, but only 199 "
-            "fit below line 2000 (at most 6368 bytes)");
+            "0: program of 34901 bytes (34800 of them gaps) needs 1091 DATA lines; only 199 fit "
+            "(6368 bytes): close the gaps");
   EXPECT_EQ(failure_of({data_record(1, 0, {1}, '3'), data_record(2, 0xFFFFFFFF, {2}, '3')}),
-            "0: program of 4294967296 bytes (4294967294 of them gaps) needs 134217728 DATA lines, "
-            "but only 199 fit below line 2000 (at most 6368 bytes)");
+            "0: program of 4294967296 bytes (4294967294 of them gaps) needs 134217728 DATA "
+            "lines; only 199 fit (6368 bytes): close the gaps");
 }
 
 TEST(ProgramImage, BytesPastTheLimitAreCountedButNotHeld) {

@@ -74,7 +74,7 @@ void expect_round_trip(const std::string& text, const program& bytes, const std:
   if (bytes.size() > MAX_PROGRAM_BYTES) {
     EXPECT_EQ(failure, "0: program of " + std::to_string(bytes.size()) + " bytes needs " +
                            std::to_string((bytes.size() + 31) / 32) +
-                           " DATA lines, but only 199 fit below line 2000 (at most 6368 bytes)")
+                           " DATA lines; only 199 fit (6368 bytes): make it smaller")
         << context;
     return;
   }

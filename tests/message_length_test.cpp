@@ -1,0 +1,155 @@
+// Every message pokeloader can print must fit two lines of an 80-column
+// console, counted as printed with the paths c:/coco/as11/..., each with
+// the widest figures it can carry: lines past 100000, S3 addresses,
+// counts of many digits. The exact texts are pinned elsewhere; this holds
+// them all to the one limit. (Finding M.OUT and the command line are held
+// to it by messages_test.cpp, which runs the tool for each; the warning
+// after the rename by the fault injection test.)
+#include "coco_checks.hpp"
+#include "console_width.hpp"
+#include "diagnostic.hpp"
+#include "format.hpp"
+#include "native_file.hpp"
+#include "output_file.hpp"
+#include "run.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a run prints for s_records, line by line, as main prints it.
+std::vector<std::string> printed_for(const std::string& s_records) {
+  std::istringstream input(s_records);
+  std::string loader;
+  std::vector<std::string> lines;
+  try {
+    for (const conversion_warning& warning : make_loader(input, loader)) {
+      lines.push_back(warning_line(warning));
+    }
+  } catch (const conversion_error& error) {
+    lines.push_back(error_line(INPUT_PATH, error.line, error.message));
+  }
+  return lines;
+}
+
+// text preceded by blank lines, so its first record stands on line 100000.
+std::string far_down(const std::string& text) { return std::string(99999, '\n') + text; }
+
+std::vector<std::uint8_t> bytes_of(std::size_t count, std::uint8_t value) {
+  return std::vector<std::uint8_t>(count, value);
+}
+
+// S3 records of 32 bytes from address, count of them.
+std::string s3_records(std::uint32_t address, int count, std::uint8_t value = 200) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += s_record('3', address + 32 * i, bytes_of(32, value)) + "\n";
+  return text;
+}
+
+}  // namespace
+
+TEST(MessageLength, EveryMessageAboutWhatMOutHolds) {
+  const std::string s3_high = s_record('3', 0xFFFFFFF0, bytes_of(16, 1));
+  std::string many_gaps;  // 499 gaps of 4 bytes between 2-byte records, S3 addresses
+  for (std::uint32_t i = 0; i < 500; ++i) many_gaps += s_record('3', 0xFFFF0000 + 6 * i, {1, 2}) + "\n";
+  std::string all_damaged = s3_records(0xFFFF0000, 100, 1);
+  for (std::size_t at = all_damaged.find('\n'); at != std::string::npos; at = all_damaged.find('\n', at + 1)) {
+    all_damaged[at - 1] = all_damaged[at - 1] == '0' ? '1' : '0';
+  }
+  const std::vector<std::string> inputs = {
+      // The reader: each malformed record, far down the file.
+      far_down(":0300300002337A1E"),
+      far_down("S1\x01"),
+      far_down("\xFF"),
+      far_down("S4030000FC"),
+      far_down("S"),
+      far_down("S1"),
+      far_down("S100FF"),
+      far_down("S3040000000000"),
+      far_down("S10537AC\xFF\xFF" "04F5"),
+      far_down("S10537AC8E04\xFF\xFF"),
+      far_down("S10537AC8E"),
+      far_down("S10537AC8E04F5F5"),
+      far_down("S10537AC8E04F5\xFF"),
+      far_down(s_record('3', 0xFFFFFFF0, bytes_of(200, 1))),
+      // The kind of file.
+      "",
+      "\xFF\xFEs\x001\x00",
+      std::string("\x7F\x00S\x00", 4),
+      "S00600004844521B\n",
+      // Counts and the block.
+      far_down(s_record('3', 0, {1}) + "\n" + s_record('6', 0xFFFFFF, {})),
+      far_down(s3_high + "\n" + s_record('3', 0xFFFFFFF0, bytes_of(16, 2))),
+      s_record('3', 0, {1}) + "\n" + s_record('3', 0xFFFFFFFF, {2}),
+      s3_records(0xFFFF0000, 200),
+      s3_records(0xFFFF0000, 100, 0) + s_record('3', 0xFFFF0000 + 6367, {200}),
+      s3_records(0xFFFF0000, 94),
+      // Warnings: damaged records, no end, gaps, and the CoCo's.
+      all_damaged,
+      far_down(many_gaps + s_record('7', 0xFFFF0000 + 2993, {})),
+      far_down(s3_records(0xFFFF0000, 60, 1) + s_record('7', 0xFFFFFFFF, {})),
+  };
+  for (const std::string& input : inputs) {
+    std::vector<std::string> lines = printed_for(input);
+    EXPECT_FALSE(lines.empty()) << "no message for input of " << input.size() << " bytes";
+    for (const std::string& line : lines) expect_fits(line, "M.OUT");
+  }
+}
+
+TEST(MessageLength, EveryFormOfTheCocoWarnings) {
+  // The loader's size: every form at the widest figures it takes.
+  for (long long stored_size : {4510, 6557, 6558, 9117, 9118, 11165, 11166, 12701}) {
+    std::optional<std::string> warning = memory_warning(stored_size);
+    ASSERT_TRUE(warning) << stored_size;
+    expect_fits(warning_line(*warning), "stored size " + std::to_string(stored_size));
+  }
+  // The 16K machine, the load address and the entry point, with S3
+  // addresses and the largest program.
+  for (long long bytes : {1871LL, 2000LL, 2133LL, 6368LL}) {
+    program_summary program;
+    program.byte_count = bytes;
+    program.start = {100000, '3', 0xFFFF0000};
+    for (std::uint32_t entry : {0xFFFF0000u + 6000, 0xFFFFFFFFu}) {
+      program.end = record_mark{100001, '7', entry};
+      for (const conversion_warning& warning : coco_warnings(program, 12701)) {
+        expect_fits(warning_line(warning), "coco warning for " + std::to_string(bytes) + " bytes");
+      }
+    }
+  }
+}
+
+TEST(MessageLength, EveryMessageAboutWritingLineBas) {
+  // The system's own words, the longest POSIX gives and Windows' for the
+  // same failures.
+  struct failure_case {
+    failure_kind kind;
+    std::vector<const char*> texts;
+  };
+  const std::vector<failure_case> cases = {
+      {failure_kind::not_found, {"No such file or directory", "The system cannot find the path specified"}},
+      {failure_kind::not_permitted, {"Operation not permitted", "Access is denied"}},
+      {failure_kind::read_only_disk, {"Read-only file system", "The media is write protected"}},
+      {failure_kind::disk_full, {"No space left on device", "There is not enough space on the disk"}},
+      {failure_kind::too_large, {"File too large"}},
+      {failure_kind::in_use,
+       {"Device or resource busy",
+        "The process cannot access the file because another process has locked a portion of the file"}},
+      {failure_kind::not_a_file, {"it is a FIFO (named pipe), not a file"}},
+      {failure_kind::other,
+       {"Too many levels of symbolic links", "every name tried for a new file beside it was taken",
+        "The request could not be performed because of an I/O device error"}},
+  };
+  for (const failure_case& c : cases) {
+    for (const char* text : c.texts) {
+      for (output_step step : {output_step::write, output_step::replace}) {
+        std::string message = output_failure_text(step, {c.kind, text}, "c:/coco/as11");
+        expect_fits(error_line(OUTPUT_PATH, 0, message), text);
+      }
+    }
+  }
+}
