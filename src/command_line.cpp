@@ -1,34 +1,78 @@
 #include "command_line.hpp"
 
+#include "diagnostic.hpp"
 #include "format.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
-constexpr char USAGE[] =
-    "Usage: pokeloader [--help | --version]\n"
+constexpr char USAGE_HEAD[] =
+    "Usage: pokeloader [--help | /? | --version]\n"
     "\n"
     "Turns the S-record file of a 6809 program into a CoCo 2 BASIC loader:\n"
     "  reads  c:/coco/as11/M.OUT     the assembler's Motorola S-records (S19)\n"
     "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs them from 14252\n"
     "It takes no other arguments and no configuration.\n"
-    "\n"
-    "On Windows these paths are what they say. On Linux they are relative to the\n"
-    "working folder: run pokeloader from the folder that holds c:.\n"
-    "\n"
+    "\n";
+
+constexpr char USAGE_EXIT_STATUS[] =
     "Exit status: 0  line.bas holds the new loader (warnings may follow on stderr)\n"
     "             1  nothing was changed; one line on stderr says why\n"
     "             2  an argument pokeloader does not take\n"
-    "\n"
+    "\n";
+
+// Where the paths lead, and where the user finds every message with its
+// cause and fix: beside the program in the Windows zip, in the installed
+// documentation elsewhere.
+#ifdef _WIN32
+constexpr char USAGE_PATHS[] = "";
+constexpr char USAGE_MESSAGES[] =
+    "Every message, with its cause and fix: README.md, beside pokeloader.exe in\n"
+    "the zip it came in.\n";
+#else
+constexpr char USAGE_PATHS[] =
+    "The paths are relative to the working folder: run pokeloader from the\n"
+    "folder that holds c:. Or, once, in the folder where M.OUT is, make\n"
+    "c:/coco/as11 lead to that folder itself:\n"
+    "  mkdir -p c:/coco && ln -s ../.. c:/coco/as11\n"
+    "\n";
+constexpr char USAGE_MESSAGES[] =
     "Every message, with its cause and fix: README.md (in the zip, or in\n"
     "/usr/share/doc/pokeloader), and man pokeloader.\n";
+#endif
 
-bool is_help(std::string_view argument) { return argument == "-h" || argument == "--help"; }
+bool is_help(std::string_view argument) {
+  return argument == "-h" || argument == "--help" || argument == "/?";
+}
 bool is_version(std::string_view argument) { return argument == "--version"; }
+
+// The argument names the file pokeloader reads anyway: as its path is
+// written (in any case, with either slash), or as the same file.
+bool names_the_input(std::string_view argument) {
+  std::string written;
+  for (char c : argument) {
+    written += c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  std::string input;
+  for (char c : std::string_view(INPUT_PATH)) input += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::error_code error;
+  return written == input || std::filesystem::equivalent(std::string(argument), INPUT_PATH, error);
+}
+
+// An argument as the console shows it, cut short so the refusal stays
+// within two console lines.
+std::string shown_argument(std::string_view argument) {
+  constexpr std::size_t LONGEST = 40;
+  if (argument.size() <= LONGEST) return printable(argument);
+  return printable(argument.substr(0, LONGEST - 3)) + "...";
+}
 
 }  // namespace
 
@@ -36,17 +80,19 @@ std::optional<int> answer_command_line(int argc, const char* const* argv) {
   if (argc <= 1) return std::nullopt;
   std::string_view first = argv[1];
   if (argc == 2 && is_help(first)) {
-    std::fputs(USAGE, stdout);
+    std::fputs((std::string(USAGE_HEAD) + USAGE_PATHS + USAGE_EXIT_STATUS + USAGE_MESSAGES).c_str(), stdout);
     return EXIT_SUCCESS;
   }
   if (argc == 2 && is_version(first)) {
     std::fputs("pokeloader " POKELOADER_VERSION "\n", stdout);
     return EXIT_SUCCESS;
   }
-  std::string unexpected = is_help(first) || is_version(first) ? argv[2] : argv[1];
-  std::string message = "pokeloader: unexpected argument \"" + unexpected +
-                        "\": pokeloader takes no arguments and always reads " + INPUT_PATH +
-                        ", so copy your S-record file there (pokeloader --help tells more)\n";
-  std::fputs(message.c_str(), stderr);
+  std::string_view unexpected = is_help(first) || is_version(first) ? argv[2] : argv[1];
+  std::string message =
+      names_the_input(unexpected)
+          ? std::string("pokeloader always reads ") + INPUT_PATH + ": run it without arguments"
+          : "unexpected argument \"" + shown_argument(unexpected) + "\": pokeloader reads only " +
+                INPUT_PATH + "; assemble or copy your program there";
+  std::fputs(("pokeloader: " + message + "\n").c_str(), stderr);
   return EXIT_BAD_ARGUMENTS;
 }

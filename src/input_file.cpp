@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <ios>
 #include <system_error>
@@ -36,50 +37,99 @@ bool is_folder(const fs::path& path) {
   return fs::is_directory(path, error);
 }
 
+// "C: is here, ...": a folder in parent named like wanted but for case,
+// which Linux tells apart and Windows does not.
+std::optional<std::string> other_case_hint(const fs::path& parent, const fs::path& wanted) {
+  std::string name = wanted.filename().string();
+  for (const std::string& candidate : near_names(parent, name)) {
+    if (candidate == name || lower(candidate) != lower(name) || !is_folder(parent / candidate)) continue;
+    return (wanted.parent_path() / candidate).generic_string() +
+           " is here, but on Linux names differ in case: rename it " + wanted.generic_string();
+  }
+  return std::nullopt;
+}
+
+#ifndef _WIN32
+// The working folder as the user's shell names it: $PWD keeps the names of
+// links it was reached through, where the system's own path does not.
+fs::path working_folder() {
+  std::error_code error;
+  const char* pwd = std::getenv("PWD");
+  if (pwd != nullptr && fs::path(pwd).is_absolute() && fs::equivalent(pwd, ".", error)) return pwd;
+  fs::path here = fs::current_path(error);
+  return error ? fs::path() : here;
+}
+
+// Run from within c: itself: how far up the folder that holds it is.
+std::optional<std::string> inside_drive_hint(const fs::path& drive) {
+  fs::path inside;
+  std::string up;
+  for (fs::path folder = working_folder(); folder.has_relative_path(); folder = folder.parent_path()) {
+    inside = inside.empty() ? folder.filename() : folder.filename() / inside;
+    up += up.empty() ? ".." : "/..";
+    if (folder.filename() == drive) {
+      return "you are in " + inside.generic_string() + "; cd " + up + " and run pokeloader there";
+    }
+  }
+  return std::nullopt;
+}
+
+// The S-record file is right here, most likely M.OUT itself: one link makes
+// c:/coco/as11 lead to this folder.
+std::optional<std::string> input_here_hint(const std::string& name) {
+  const std::string link = "mkdir -p c:/coco && ln -s ../.. c:/coco/as11";
+  std::error_code error;
+  if (fs::is_regular_file(name, error)) return name + " is here: make c:/coco/as11 lead here once: " + link;
+  std::string found;
+  for (const auto& entry : fs::directory_iterator(".", error)) {
+    std::string candidate = entry.path().filename().string();
+    bool s19 = candidate.ends_with(".s19") || candidate.ends_with(".S19");
+    if (s19 && entry.is_regular_file(error) && (found.empty() || candidate < found)) found = candidate;
+  }
+  if (found.empty()) return std::nullopt;
+  std::string shown = found.size() <= 24 ? printable(found) : printable(found.substr(0, 21)) + "...";
+  return shown + " is here: assemble to " + name + ", and link once: " + link;
+}
+#endif
+
 // Where there are no drive letters, c: is a folder in the working folder,
 // and the usual mistake is to run pokeloader from somewhere else.
-std::optional<std::string> working_folder_hint(const fs::path& drive) {
+std::optional<std::string> working_folder_hint(const fs::path& drive, const std::string& name) {
 #ifdef _WIN32
   (void)drive;
+  (void)name;
   return std::nullopt;
 #else
-  if (is_folder(drive)) return std::nullopt;
-  std::error_code error;
-  fs::path here = fs::current_path(error);
-  for (fs::path folder = here; !error && folder.has_relative_path(); folder = folder.parent_path()) {
-    if (folder.filename() == drive) {
-      return "you are inside " + folder.generic_string() + "; run pokeloader from " +
-             folder.parent_path().generic_string() + ", the folder that holds " +
-             drive.generic_string();
-    }
-  }
-  for (const std::string& name : near_names(".", drive.string())) {
-    if (is_folder(name)) {
-      return "this folder holds " + name + ", but here names differ in case: it must be " +
-             drive.generic_string();
-    }
-  }
-  return "this folder holds no " + drive.generic_string() + " folder: run pokeloader from the " +
-         "folder that holds it (on Linux the path is relative to the working folder)";
+  if (auto inside = inside_drive_hint(drive)) return inside;
+  if (auto other_case = other_case_hint(".", drive)) return other_case;
+  if (auto here = input_here_hint(name)) return here;
+  return "this folder holds no " + drive.generic_string() + " folder: run pokeloader from the one " +
+         "that does (see pokeloader --help)";
 #endif
+}
+
+// What stands where c:/coco/as11 should be, when it is not a folder.
+std::optional<std::string> folders_hint(const fs::path& as11, const std::string& name) {
+  fs::path coco = as11.parent_path();
+  fs::path drive = coco.parent_path();
+  if (!is_folder(drive)) return working_folder_hint(drive, name);
+  if (!is_folder(coco)) return other_case_hint(drive, coco);
+  if (std::vector<std::string> near = near_names(coco, name); !near.empty()) {
+    return "found " + (coco / near.front()).generic_string() + ", one folder too high: it " +
+           "belongs in " + as11.generic_string();
+  }
+  if (!is_folder(as11)) return other_case_hint(coco, as11);
+  return std::nullopt;
 }
 
 // The likely fix when nothing is found at path ("c:/coco/as11/M.OUT").
 std::string missing_input_hint(const fs::path& path) {
   fs::path as11 = path.parent_path();
-  fs::path coco = as11.parent_path();
   std::string name = path.filename().string();
   if (std::vector<std::string> near = near_names(as11, name); !near.empty()) {
     return "found " + (as11 / near.front()).generic_string() + " instead: the name must be " + name;
   }
-  if (is_folder(coco)) {
-    if (std::vector<std::string> near = near_names(coco, name); !near.empty()) {
-      return "found " + (coco / near.front()).generic_string() + ", one folder too high: it " +
-             "belongs in " + as11.generic_string();
-    }
-  } else if (auto hint = working_folder_hint(coco.parent_path())) {
-    return *hint;
-  }
+  if (auto hint = folders_hint(as11, name)) return *hint;
   if (is_folder(as11)) {
     return "have the assembler write its S-record output (S19) to " + path.generic_string();
   }
@@ -87,15 +137,14 @@ std::string missing_input_hint(const fs::path& path) {
          "assembler write " + name + " there";
 }
 
-// The path as the system resolved it: from the working folder where there
-// are no drive letters.
+// The path that was tried: from the working folder, as the user's shell
+// names it, where there are no drive letters.
 std::string full_path(const std::string& path) {
 #ifdef _WIN32
   return path;
 #else
-  std::error_code error;
-  fs::path here = fs::current_path(error);
-  return error ? path : (here / path).generic_string();
+  fs::path here = working_folder();
+  return here.empty() ? path : (here / path).generic_string();
 #endif
 }
 

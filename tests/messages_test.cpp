@@ -1,6 +1,7 @@
 // What pokeloader says to a user who got something wrong, through the built
 // binary, word for word: the command line, and a missing M.OUT for every
 // usual reason. None of these runs may touch a file.
+#include "console_width.hpp"
 #include "test_support.hpp"
 #include "tool_folder.hpp"
 
@@ -15,15 +16,17 @@ namespace fs = std::filesystem;
 namespace {
 
 const char USAGE[] =
-    "Usage: pokeloader [--help | --version]\n"
+    "Usage: pokeloader [--help | /? | --version]\n"
     "\n"
     "Turns the S-record file of a 6809 program into a CoCo 2 BASIC loader:\n"
     "  reads  c:/coco/as11/M.OUT     the assembler's Motorola S-records (S19)\n"
     "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs them from 14252\n"
     "It takes no other arguments and no configuration.\n"
     "\n"
-    "On Windows these paths are what they say. On Linux they are relative to the\n"
-    "working folder: run pokeloader from the folder that holds c:.\n"
+    "The paths are relative to the working folder: run pokeloader from the\n"
+    "folder that holds c:. Or, once, in the folder where M.OUT is, make\n"
+    "c:/coco/as11 lead to that folder itself:\n"
+    "  mkdir -p c:/coco && ln -s ../.. c:/coco/as11\n"
     "\n"
     "Exit status: 0  line.bas holds the new loader (warnings may follow on stderr)\n"
     "             1  nothing was changed; one line on stderr says why\n"
@@ -34,9 +37,11 @@ const char USAGE[] =
 
 std::string refusal(const std::string& argument) {
   return "pokeloader: unexpected argument \"" + argument +
-         "\": pokeloader takes no arguments and always reads c:/coco/as11/M.OUT, so copy your "
-         "S-record file there (pokeloader --help tells more)\n";
+         "\": pokeloader reads only c:/coco/as11/M.OUT; assemble or copy your program there\n";
 }
+
+const char RUN_WITHOUT_ARGUMENTS[] =
+    "pokeloader: pokeloader always reads c:/coco/as11/M.OUT: run it without arguments\n";
 
 // Every file in the folder, with its contents, to see that nothing changed;
 // the run's own captured output aside.
@@ -55,7 +60,7 @@ std::string snapshot(const fs::path& folder) {
 
 TEST(Messages, CommandLineAnswersAndRefusalsTouchNoFile) {
   struct argument_case {
-    const char* arguments;
+    std::string arguments;  // as typed into a shell
     int status;
     std::string out;
     std::string err;
@@ -64,11 +69,18 @@ TEST(Messages, CommandLineAnswersAndRefusalsTouchNoFile) {
       {"--help", 0, USAGE, ""},
       {"-h", 0, USAGE, ""},
       {"--version", 0, "pokeloader " POKELOADER_VERSION "\n", ""},
+      {"'/?'", 0, USAGE, ""},
       {"myprog.s19", 2, "", refusal("myprog.s19")},
-      {"c:/coco/as11/M.OUT", 2, "", refusal("c:/coco/as11/M.OUT")},
       {"--verbose", 2, "", refusal("--verbose")},
       {"--help extra", 2, "", refusal("extra")},
       {"M.OUT --help", 2, "", refusal("M.OUT")},
+      {"\"$(printf 'bad\\001')\"", 2, "", refusal("bad\\x01")},
+      {std::string(60, 'a'), 2, "", refusal(std::string(37, 'a') + "...")},
+      // M.OUT's own path, however it is written: nothing to copy anywhere.
+      {"c:/coco/as11/M.OUT", 2, "", RUN_WITHOUT_ARGUMENTS},
+      {"'C:\\coco\\as11\\m.out'", 2, "", RUN_WITHOUT_ARGUMENTS},
+      {"./c:/coco/as11/M.OUT", 2, "", RUN_WITHOUT_ARGUMENTS},
+      {"--version c:/coco/as11/M.OUT", 2, "", RUN_WITHOUT_ARGUMENTS},
   };
   for (const argument_case& c : cases) {
     tool_folder folder;
@@ -80,60 +92,75 @@ TEST(Messages, CommandLineAnswersAndRefusalsTouchNoFile) {
     EXPECT_EQ(result.out, c.out) << c.arguments;
     EXPECT_EQ(result.err, c.err) << c.arguments;
     EXPECT_EQ(snapshot(folder.as11), before) << c.arguments;
+    if (!c.err.empty()) expect_fits(c.err.substr(0, c.err.size() - 1), c.arguments);
   }
 }
 
 TEST(Messages, AMissingInputNamesTheFullPathAndTheLikelyFix) {
   // Each case arranges the temporary home (which holds c:/coco/as11 and an
-  // empty folder "elsewhere") as the mistake leaves it; paths are relative
-  // to that home.
+  // empty folder "elsewhere") as the mistake leaves it, with the commands of
+  // a shell run there; paths are relative to that home.
   struct missing_case {
     const char* mistake;
-    const char* saved_as;     // where the S-record file ended up, if anywhere
-    const char* extra_folder;  // a folder the mistake made, if any
-    bool without_as11;
+    const char* arrange;  // shell commands run in the home first
     const char* run_from;
     const char* tried;
     const char* fix;
   };
+  const char* const NO_AS11 =
+      "the folder c:/coco/as11 does not exist: create it and have the assembler write M.OUT there";
   const std::vector<missing_case> cases = {
-      {"saved as m.out", "c:/coco/as11/m.out", nullptr, false, ".", "c:/coco/as11/M.OUT",
+      {"saved as m.out", "cp M.OUT c:/coco/as11/m.out", ".", "c:/coco/as11/M.OUT",
        "found c:/coco/as11/m.out instead: the name must be M.OUT"},
-      {"saved as M.out", "c:/coco/as11/M.out", nullptr, false, ".", "c:/coco/as11/M.OUT",
+      {"saved as M.out", "cp M.OUT c:/coco/as11/M.out", ".", "c:/coco/as11/M.OUT",
        "found c:/coco/as11/M.out instead: the name must be M.OUT"},
-      {"saved as M.OUT.txt", "c:/coco/as11/M.OUT.txt", nullptr, false, ".", "c:/coco/as11/M.OUT",
+      {"saved as M.OUT.txt", "cp M.OUT c:/coco/as11/M.OUT.txt", ".", "c:/coco/as11/M.OUT",
        "found c:/coco/as11/M.OUT.txt instead: the name must be M.OUT"},
-      {"one folder too high", "c:/coco/M.OUT", nullptr, false, ".", "c:/coco/as11/M.OUT",
+      {"one folder too high", "cp M.OUT c:/coco/M.OUT", ".", "c:/coco/as11/M.OUT",
        "found c:/coco/M.OUT, one folder too high: it belongs in c:/coco/as11"},
-      {"run from inside c:/coco/as11", nullptr, nullptr, false, "c:/coco/as11",
-       "c:/coco/as11/c:/coco/as11/M.OUT",
-       "you are inside {home}/c:; run pokeloader from {home}, the folder that holds c:"},
-      {"run from c:", nullptr, nullptr, false, "c:", "c:/c:/coco/as11/M.OUT",
-       "you are inside {home}/c:; run pokeloader from {home}, the folder that holds c:"},
-      {"run from the home folder", nullptr, nullptr, false, "elsewhere", "elsewhere/c:/coco/as11/M.OUT",
-       "this folder holds no c: folder: run pokeloader from the folder that holds it (on Linux the "
-       "path is relative to the working folder)"},
-      {"a C: folder on Linux", nullptr, "upper/C:", false, "upper", "upper/c:/coco/as11/M.OUT",
-       "this folder holds C:, but here names differ in case: it must be c:"},
-      {"no as11 folder", nullptr, nullptr, true, ".", "c:/coco/as11/M.OUT",
-       "the folder c:/coco/as11 does not exist: create it and have the assembler write M.OUT there"},
-      {"nothing in as11", nullptr, nullptr, false, ".", "c:/coco/as11/M.OUT",
+      {"run from inside c:/coco/as11", "", "c:/coco/as11", "c:/coco/as11/c:/coco/as11/M.OUT",
+       "you are in c:/coco/as11; cd ../../.. and run pokeloader there"},
+      {"run from c:", "", "c:", "c:/c:/coco/as11/M.OUT", "you are in c:; cd .. and run pokeloader there"},
+      {"run from c:/coco/as11 reached through a link to the project",
+       "mkdir project && cp M.OUT project && rm -r c:/coco/as11 && ln -s ../../project c:/coco/as11",
+       "c:/coco/as11", "c:/coco/as11/c:/coco/as11/M.OUT",
+       "you are in c:/coco/as11; cd ../../.. and run pokeloader there"},
+      {"run from the folder that holds M.OUT", "cp M.OUT elsewhere", "elsewhere",
+       "elsewhere/c:/coco/as11/M.OUT",
+       "M.OUT is here: make c:/coco/as11 lead here once: mkdir -p c:/coco && ln -s ../.. c:/coco/as11"},
+      {"run from the folder that holds an .s19 file", "cp M.OUT elsewhere/prog.S19", "elsewhere",
+       "elsewhere/c:/coco/as11/M.OUT",
+       "prog.S19 is here: assemble to M.OUT, and link once: mkdir -p c:/coco && ln -s ../.. "
+       "c:/coco/as11"},
+      {"run from a folder without c:", "", "elsewhere", "elsewhere/c:/coco/as11/M.OUT",
+       "this folder holds no c: folder: run pokeloader from the one that does (see pokeloader "
+       "--help)"},
+      {"a C: folder on Linux", "mkdir -p upper/C:", "upper", "upper/c:/coco/as11/M.OUT",
+       "C: is here, but on Linux names differ in case: rename it c:"},
+      {"a COCO folder", "mv c:/coco c:/COCO", ".", "c:/coco/as11/M.OUT",
+       "c:/COCO is here, but on Linux names differ in case: rename it c:/coco"},
+      {"an AS11 folder", "mv c:/coco/as11 c:/coco/AS11", ".", "c:/coco/as11/M.OUT",
+       "c:/coco/AS11 is here, but on Linux names differ in case: rename it c:/coco/as11"},
+      {"no coco folder in c:", "rm -r c:/coco", ".", "c:/coco/as11/M.OUT", NO_AS11},
+      {"no as11 folder", "rmdir c:/coco/as11", ".", "c:/coco/as11/M.OUT", NO_AS11},
+      {"c:/coco/as11 is a file", "rmdir c:/coco/as11 && touch c:/coco/as11", ".", "c:/coco/as11/M.OUT", NO_AS11},
+      {"c:/coco is a file", "rm -r c:/coco && touch c:/coco", ".", "c:/coco/as11/M.OUT", NO_AS11},
+      {"nothing in as11", "", ".", "c:/coco/as11/M.OUT",
        "have the assembler write its S-record output (S19) to c:/coco/as11/M.OUT"},
   };
   for (const missing_case& c : cases) {
     tool_folder folder;
     const fs::path& home = folder.home.path;
     fs::create_directories(home / "elsewhere");
-    if (c.saved_as != nullptr) fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", home / c.saved_as);
-    if (c.extra_folder != nullptr) fs::create_directories(home / c.extra_folder);
-    if (c.without_as11) fs::remove(folder.as11);
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", home / "M.OUT");
+    ASSERT_EQ(run_in(home, *c.arrange ? c.arrange : "true").status, 0) << c.mistake;
+    fs::remove(home / "M.OUT");
     std::string before = snapshot(home);
     run_result result = run_in(home / c.run_from, "'" POKELOADER_BINARY "'");
-    std::string fix = c.fix;
-    for (std::size_t at; (at = fix.find("{home}")) != std::string::npos;) fix.replace(at, 6, home.string());
     EXPECT_EQ(result.status, 1) << c.mistake;
-    EXPECT_EQ(result.err, "pokeloader: " + home.string() + "/" + c.tried + ": not found: " + fix + "\n")
+    EXPECT_EQ(result.err, "pokeloader: " + home.string() + "/" + c.tried + ": not found: " + c.fix + "\n")
         << c.mistake;
     EXPECT_EQ(snapshot(home), before) << c.mistake;
+    expect_fits("pokeloader: " + std::string(c.tried) + ": not found: " + c.fix, c.mistake);
   }
 }

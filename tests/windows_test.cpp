@@ -159,6 +159,20 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
   run_result named = windows.run(POKELOADER_WINDOWS_EXE, "myprog.s19");
   EXPECT_EQ(named.status, 2);
   EXPECT_EQ(named.err.substr(0, 44), "pokeloader: unexpected argument \"myprog.s19\"");
+  // The Windows way to ask for help, and help that points into the zip.
+  run_result help = windows.run(POKELOADER_WINDOWS_EXE, "'/?'");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Every message, with its cause and fix: README.md, beside pokeloader.exe in\r\n"
+                          "the zip it came in.\r\n"),
+            std::string::npos)
+      << help.out;
+  EXPECT_EQ(help.out.find("/usr/share"), std::string::npos) << help.out;
+  for (const char* input : {"'C:\\coco\\as11\\M.OUT'", "c:/coco/as11/m.out"}) {
+    run_result own = windows.run(POKELOADER_WINDOWS_EXE, input);
+    EXPECT_EQ(own.status, 2) << input;
+    EXPECT_EQ(own.err, "pokeloader: pokeloader always reads c:/coco/as11/M.OUT: run it without arguments\r\n")
+        << input;
+  }
   EXPECT_FALSE(fs::exists(windows.as11 / "line.bas"));
 }
 
