@@ -53,17 +53,19 @@ bool is_help(std::string_view argument) {
 }
 bool is_version(std::string_view argument) { return argument == "--version"; }
 
+// A path as Windows compares it: any case, either slash.
+std::string folded(std::string_view path) {
+  std::string text;
+  for (char c : path) text += c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // The argument names the file pokeloader reads anyway: as its path is
-// written (in any case, with either slash), or as the same file.
+// written, or as the same file reached another way.
 bool names_the_input(std::string_view argument) {
-  std::string written;
-  for (char c : argument) {
-    written += c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  std::string input;
-  for (char c : std::string_view(INPUT_PATH)) input += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::error_code error;
-  return written == input || std::filesystem::equivalent(std::string(argument), INPUT_PATH, error);
+  return folded(argument) == folded(INPUT_PATH) ||
+         std::filesystem::equivalent(std::string(argument), INPUT_PATH, error);
 }
 
 // An argument as the console shows it, cut short so the refusal stays

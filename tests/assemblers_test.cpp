@@ -61,8 +61,9 @@ TEST(Assemblers, EachFileGivesTheLoaderOfItsPackedZeroFilledBlock) {
        ""},
       {"lwasm-4000-bytes.s19", joined({ldx_screen, bytes(3996, 1), {0x39}}),
        "0: the loader (8894 bytes) needs PCLEAR 1 under Disk and Extended BASIC, leaving 223 "
-       "(Disk) or 2271 (Extended) bytes after line 2050\n0: on a 16K CoCo 2 the program (to "
-       "18251, $474B) runs past the end of RAM at 16383: it needs 32K or 64K\n"},
+       "(Disk) or 2271 (Extended) bytes after line 2050\n"
+       "0: on a 16K CoCo 2 the program (to 18251, $474B) runs past the end of RAM at 16383: it "
+       "needs 32K or 64K\n"},
       // An S5 count and no S9: complete all the same.
       {"srec_cat-default-40.s19",
        from_hex("90A23E450AE7CC5F115D24C4522776113E2F839D3EEA02E3C3A33D24ED3E2454F64CF7B8080068A0"), ""},

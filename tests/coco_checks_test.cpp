@@ -135,8 +135,12 @@ TEST(CocoChecks, ALoaderThatFitsUnderNoBasicIsRefused) {
   // Where gaps are part of the block, the error says how much: 1500 bytes,
   // 4 of gap, 1498 bytes.
   std::string with_gap;
-  for (std::uint32_t at = 0; at < 1500; at += 20) with_gap += s_record('1', 0x37AC + at, bytes_of(20, 200)) + "\r\n";
-  for (std::uint32_t at = 1504; at < 3002; at += 214) with_gap += s_record('1', 0x37AC + at, bytes_of(214, 200)) + "\r\n";
+  for (std::uint32_t at = 0; at < 1500; at += 20) {
+    with_gap += s_record('1', 0x37AC + at, bytes_of(20, 200)) + "\r\n";
+  }
+  for (std::uint32_t at = 1504; at < 3002; at += 214) {
+    with_gap += s_record('1', 0x37AC + at, bytes_of(214, 200)) + "\r\n";
+  }
   EXPECT_EQ(messages_of(with_gap),
             "error 0: program of 3002 bytes (4 of them gaps) makes a loader of 12705 bytes, but "
             "at most 12701 fit below 14252: make it smaller\n");
@@ -216,6 +220,7 @@ TEST(CocoChecks, EntryPointOtherThanTheFirstByte) {
   // Counted from the address it was assembled for, so EXEC is right even there.
   EXPECT_EQ(messages_of(assembled_at(0x4000, 0x4010, 32)),
             "1: assembled for $4000, but loaded at $37AC: use ORG $37AC unless the code is "
-            "position-independent\n2: the program starts 16 bytes in, at $4010: type EXEC "
-            "14252+16 to run it, not EXEC 14252\n");
+            "position-independent\n"
+            "2: the program starts 16 bytes in, at $4010: type EXEC 14252+16 to run it, not EXEC "
+            "14252\n");
 }

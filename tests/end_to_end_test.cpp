@@ -212,10 +212,13 @@ TEST(EndToEnd, LoaderThatCannotBeReplacedIsAFailure) {
 }
 
 TEST(EndToEnd, WarningsComeAfterTheLoaderIsReplacedInAFixedOrder) {
-  // 1900 bytes assembled for $4000, one record damaged, no end record: the
-  // file's problems first, then the CoCo's, each on a line of its own.
+  // 1900 bytes assembled for $4000, one record damaged, one missing (a gap
+  // of 32 zeros, 64 bytes shorter in BASIC than 32 values of 200), no end
+  // record: the file's problems first, then the CoCo's, each on a line of
+  // its own.
   std::string text;
   for (int at = 0; at < 1900; at += 32) {
+    if (at == 320) continue;
     text += s_record('1', static_cast<std::uint32_t>(0x4000 + at),
                      std::vector<std::uint8_t>(static_cast<std::size_t>(std::min(32, 1900 - at)), 200)) +
             "\r\n";
@@ -229,15 +232,17 @@ TEST(EndToEnd, WarningsComeAfterTheLoaderIsReplacedInAFixedOrder) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "pokeloader: warning: c:/coco/as11/M.OUT:1: checksum $00, expected $9C (1 record "
-            "wrong): M.OUT may be damaged; assemble again unless you patched it\npokeloader: "
-            "warning: c:/coco/as11/M.OUT: no S9 or S5 record at the end: M.OUT may be cut short; "
-            "check that the program's last bytes are in the last DATA line\npokeloader: warning: "
-            "the loader (8101 bytes) needs PCLEAR 1 under Disk and Extended BASIC, leaving 1016 "
-            "(Disk) or 3064 (Extended) bytes after line 2050\npokeloader: warning: on a 16K CoCo "
-            "2 BASIC's stack may overwrite the last bytes (to 16151, $3F17) or crash the loader: "
-            "the program needs 32K or 64K\npokeloader: warning: c:/coco/as11/M.OUT:1: assembled "
-            "for $4000, but loaded at $37AC: use ORG $37AC unless the code is "
-            "position-independent\n");
+            "wrong): M.OUT may be damaged; assemble again unless you patched it\n"
+            "pokeloader: warning: c:/coco/as11/M.OUT: no S9 or S5 record at the end: M.OUT may be "
+            "cut short; check that the program's last bytes are in the last DATA line\n"
+            "pokeloader: warning: c:/coco/as11/M.OUT:11: no record fills $4140-$415F (32 bytes): "
+            "the loader POKEs 0 there\n"
+            "pokeloader: warning: the loader (8037 bytes) needs PCLEAR 1 under Disk and Extended "
+            "BASIC, leaving 1080 (Disk) or 3128 (Extended) bytes after line 2050\n"
+            "pokeloader: warning: on a 16K CoCo 2 BASIC's stack may overwrite the last bytes (to "
+            "16151, $3F17) or crash the loader: the program needs 32K or 64K\n"
+            "pokeloader: warning: c:/coco/as11/M.OUT:1: assembled for $4000, but loaded at $37AC: "
+            "use ORG $37AC unless the code is position-independent\n");
   EXPECT_EQ(read_file(folder.output), convert_text(text));
   EXPECT_FALSE(folder.temporary_left());
 }

@@ -29,7 +29,7 @@ srecord data_record(long long line, std::uint32_t address, bytes data, char type
   return record;
 }
 
-// The records placed in the order given, numbered by their place in it.
+// The records placed in the order given.
 image_builder placed(const std::vector<srecord>& records) {
   image_builder builder;
   for (const srecord& record : records) place_record(builder, record);
