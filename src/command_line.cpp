@@ -44,8 +44,8 @@ constexpr char USAGE_PATHS[] =
     "  mkdir -p c:/coco && ln -s ../.. c:/coco/as11\n"
     "\n";
 constexpr char USAGE_MESSAGES[] =
-    "Every message, with its cause and fix: README.md (in the zip, or in\n"
-    "/usr/share/doc/pokeloader), and man pokeloader.\n";
+    "Every message, with its cause and fix: man pokeloader, and README.md in\n"
+    "/usr/share/doc/pokeloader (share/doc/pokeloader in the .tar.gz).\n";
 #endif
 
 bool is_help(std::string_view argument) {

@@ -32,8 +32,8 @@ const char USAGE[] =
     "             1  nothing was changed; one line on stderr says why\n"
     "             2  an argument pokeloader does not take\n"
     "\n"
-    "Every message, with its cause and fix: README.md (in the zip, or in\n"
-    "/usr/share/doc/pokeloader), and man pokeloader.\n";
+    "Every message, with its cause and fix: man pokeloader, and README.md in\n"
+    "/usr/share/doc/pokeloader (share/doc/pokeloader in the .tar.gz).\n";
 
 std::string refusal(const std::string& argument) {
   return "pokeloader: unexpected argument \"" + argument +
