@@ -34,10 +34,7 @@ void refuse_overlap(const placed_piece& piece, const srecord& record) {
 
 void count_record(image_builder& builder, const srecord& record) {
   std::uint64_t end = std::uint64_t{record.address} + record.data.size();
-  if (record.address < builder.lowest) {
-    builder.lowest = record.address;
-    builder.lowest_record = mark_of(record);
-  }
+  builder.lowest = std::min<std::uint64_t>(builder.lowest, record.address);
   builder.end = std::max(builder.end, end);
   builder.bytes_read += record.data.size();
 }
@@ -81,8 +78,9 @@ void place_record(image_builder& builder, const srecord& record) {
 program_image finish_image(const image_builder& builder) {
   program_image image;
   if (builder.bytes_read == 0) return image;
+  // Past the span check every byte is held, the lowest piece first.
   check_span(builder);
-  image.first = builder.lowest_record;
+  image.first = builder.pieces.front().record;
   image.bytes.assign(builder.end - builder.lowest, 0);
   std::uint64_t filled_to = builder.lowest;
   for (const placed_piece& piece : builder.pieces) {

@@ -38,7 +38,6 @@ struct image_builder {
   std::uint64_t lowest = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t end = 0;             // one past the highest address read
   std::uint64_t bytes_read = 0;      // data bytes of every record read
-  record_mark lowest_record;         // the record at the lowest address
 };
 
 struct program_image {

@@ -114,13 +114,12 @@ int read_pair(record_input& input, const srecord& record, const char* field) {
 // past $FFFF (S1), $FFFFFF (S2) or $FFFFFFFF (S3) belongs nowhere.
 void check_address_space(const srecord& record) {
   if (!is_data_record(record) || record.data.empty()) return;
-  int digits = 2 * address_size(record.type);
-  std::uint64_t top = (std::uint64_t{1} << (4 * digits)) - 1;
+  std::uint64_t top = (std::uint64_t{1} << (8 * address_size(record.type))) - 1;
   std::uint64_t last = std::uint64_t{record.address} + record.data.size() - 1;
   if (last <= top) return;
-  throw conversion_error{record.line, "record at " + hex_text(record.address, digits) + " with " +
+  throw conversion_error{record.line, "record at " + address_text(record.address, record.type) + " with " +
                                           std::to_string(record.data.size()) + " bytes runs past " +
-                                          hex_text(top, digits) + ", the top of its address space"};
+                                          address_text(top, record.type) + ", the top of its address space"};
 }
 
 bool is_ascii_text(unsigned char c) { return (c >= 0x20 && c < 0x7F) || is_line_end(c); }

@@ -132,6 +132,10 @@ TEST(Messages, AMissingInputNamesTheFullPathAndTheLikelyFix) {
        "elsewhere/c:/coco/as11/M.OUT",
        "prog.S19 is here: assemble to M.OUT, and link once: mkdir -p c:/coco && ln -s ../.. "
        "c:/coco/as11"},
+      {"run from the folder of an .s19 file with a long name",
+       "cp M.OUT elsewhere/a-program-with-a-long-name.s19", "elsewhere", "elsewhere/c:/coco/as11/M.OUT",
+       "a-program-with-a-long... is here: assemble to M.OUT, and link once: mkdir -p c:/coco && ln "
+       "-s ../.. c:/coco/as11"},
       {"run from a folder without c:", "", "elsewhere", "elsewhere/c:/coco/as11/M.OUT",
        "this folder holds no c: folder: run pokeloader from the one that does (see pokeloader "
        "--help)"},
@@ -161,6 +165,7 @@ TEST(Messages, AMissingInputNamesTheFullPathAndTheLikelyFix) {
     EXPECT_EQ(result.err, "pokeloader: " + home.string() + "/" + c.tried + ": not found: " + c.fix + "\n")
         << c.mistake;
     EXPECT_EQ(snapshot(home), before) << c.mistake;
-    expect_fits("pokeloader: " + std::string(c.tried) + ": not found: " + c.fix, c.mistake);
+    // Counted as the path pokeloader was given, c:/coco/as11/M.OUT.
+    expect_fits("pokeloader: c:/coco/as11/M.OUT: not found: " + std::string(c.fix), c.mistake);
   }
 }
