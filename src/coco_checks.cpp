@@ -9,28 +9,6 @@
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Tokenized size of a line's text: one byte per keyword, one per other
-// character, and DATA or REM keep the rest of the line as it stands.
-int tokenized_size(std::string_view text) {
-  int size = 0;
-  while (!text.empty()) {
-    std::string_view keyword;
-    for (std::string_view candidate : LOADER_KEYWORDS) {
-      if (text.starts_with(candidate)) keyword = candidate;
-    }
-    ++size;
-    if (keyword.empty()) {
-      text.remove_prefix(1);
-      continue;
-    }
-    text.remove_prefix(keyword.size());
-    if (keyword == "DATA" || keyword == "REM") return size + static_cast<int>(text.size());
-  }
-  return size;
-}
-
 // Bytes left between the loader and 14252 when its text begins at start;
 // below 0 its POKEs reach it.
 long long room_from(int start, long long stored_size) {
@@ -126,24 +104,6 @@ std::optional<conversion_warning> entry_point_warning(const program_summary& pro
 
 
 }  // namespace
-
-int stored_line_size(std::string_view line) {
-  std::size_t digits = 0;
-  while (digits < line.size() && is_digit(line[digits])) ++digits;
-  if (digits == 0) return 0;  // only numbered lines are stored
-  std::string_view text = line.substr(digits);
-  if (text.starts_with(' ')) text.remove_prefix(1);
-  return STORED_LINE_OVERHEAD + tokenized_size(text);
-}
-
-long long stored_program_size(std::string_view loader) {
-  long long size = STORED_PROGRAM_END;
-  for (std::size_t end; (end = loader.find(LINE_BREAK)) != std::string_view::npos;) {
-    size += stored_line_size(loader.substr(0, end));
-    loader.remove_prefix(end + std::string_view(LINE_BREAK).size());
-  }
-  return size;
-}
 
 void check_loader_fits(const program_summary& program, long long stored_size) {
   if (room_from(LOWEST_PROGRAM_START, stored_size) >= 0) return;

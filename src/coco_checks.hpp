@@ -1,7 +1,8 @@
-// The CoCo 2 as the loader meets it: how much of BASIC's memory the typed-in
-// loader takes, whether its own POKEs from 14252 on reach it, whether the
-// program fits a 16K machine, and whether it was assembled to run where the
-// loader puts it. The figures come from the Color BASIC ROM listings.
+// The CoCo 2 as the loader meets it: whether the typed-in loader (its stored
+// size, from stored_program.hpp) leaves room below 14252 for its own POKEs,
+// whether the program fits a 16K machine, and whether it was assembled to
+// run where the loader puts it. The figures come from the Color BASIC ROM
+// listings.
 #pragma once
 
 #include "conversion_run.hpp"
@@ -9,18 +10,7 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
-
-// ---- How BASIC stores the loader -------------------------------------------
-
-// Each program line is a 2-byte link, a 2-byte line number, the tokenized
-// text and a 0 byte; a 2-byte zero link ends the program. Each keyword is one
-// byte; after DATA or REM the text is kept as typed. The space after the line
-// number is not stored.
-inline constexpr int STORED_LINE_OVERHEAD = 2 + 2 + 1;
-inline constexpr int STORED_PROGRAM_END = 2;
-inline constexpr const char* LOADER_KEYWORDS[] = {"REM", "DATA", "FOR", "TO", "READ", "POKE", "NEXT"};
 
 // The loop's variables I and K, 7 bytes each, follow the program text.
 inline constexpr int LOADER_VARIABLES_SIZE = 2 * 7;
@@ -51,13 +41,6 @@ inline constexpr int SIXTEEN_K_LAST_FREE_BYTE = 16121;
 inline constexpr int SIXTEEN_K_RAM_END = 16383;
 
 // ---- The checks ---------------------------------------------------------------
-
-// Bytes Color BASIC stores for one loader line ("2010 READ K" takes 8);
-// 0 for the lines it does not store: empty ones and the NEW command.
-int stored_line_size(std::string_view line);
-
-// Bytes the whole loader text (CR LF lines) takes as a stored program.
-long long stored_program_size(std::string_view loader);
 
 // Throws conversion_error when the loader's own POKEs would overwrite it
 // even from the lowest start any CoCo 2 BASIC offers.

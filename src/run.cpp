@@ -3,6 +3,7 @@
 #include "coco_checks.hpp"
 #include "conversion_run.hpp"
 #include "format.hpp"
+#include "stored_program.hpp"
 
 #include <utility>
 

@@ -1,6 +1,7 @@
 #include "coco_checks.hpp"
 
 #include "format.hpp"
+#include "stored_program.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>

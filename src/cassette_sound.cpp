@@ -1,0 +1,81 @@
+#include "cassette_sound.hpp"
+
+#include "format.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+// RIFF header fields: a PCM format chunk of 16 bytes, one channel of 8-bit
+// samples, so a sample is one byte and the byte rate is the sample rate.
+constexpr std::uint32_t FORMAT_CHUNK_SIZE = 16;
+constexpr std::uint16_t PCM_FORMAT = 1;
+constexpr std::uint16_t CHANNELS = 1;
+constexpr std::uint16_t BITS_PER_SAMPLE = 8;
+constexpr std::uint32_t HEADER_SIZE_AFTER_RIFF = 4 + 8 + FORMAT_CHUNK_SIZE + 8;
+constexpr std::size_t WAV_HEADER_SIZE = 8 + HEADER_SIZE_AFTER_RIFF;
+
+// WAV numbers are little-endian whatever the host.
+void append_little_endian(std::string& wav, std::uint32_t number, int bytes) {
+  for (int i = 0; i < bytes; ++i) wav += static_cast<char>((number >> (8 * i)) & 0xFF);
+}
+
+void append_header(std::string& wav, std::uint32_t samples) {
+  wav += "RIFF";
+  append_little_endian(wav, HEADER_SIZE_AFTER_RIFF + samples, 4);
+  wav += "WAVEfmt ";
+  append_little_endian(wav, FORMAT_CHUNK_SIZE, 4);
+  append_little_endian(wav, PCM_FORMAT, 2);
+  append_little_endian(wav, CHANNELS, 2);
+  append_little_endian(wav, SAMPLE_RATE, 4);
+  append_little_endian(wav, SAMPLE_RATE * CHANNELS * BITS_PER_SAMPLE / 8, 4);
+  append_little_endian(wav, CHANNELS * BITS_PER_SAMPLE / 8, 2);
+  append_little_endian(wav, BITS_PER_SAMPLE, 2);
+  wav += "data";
+  append_little_endian(wav, samples, 4);
+}
+
+std::string_view cycle(bool one) {
+  return one ? std::string_view(reinterpret_cast<const char*>(ONE_BIT_CYCLE), sizeof ONE_BIT_CYCLE)
+             : std::string_view(reinterpret_cast<const char*>(ZERO_BIT_CYCLE), sizeof ZERO_BIT_CYCLE);
+}
+
+// The sound of every byte value, made once: a tape holds thousands of bytes
+// but only 256 kinds, and a byte's samples are then one copy.
+using byte_sounds = std::array<std::string, 256>;
+
+byte_sounds sounds_of_all_bytes() {
+  byte_sounds sounds;
+  for (unsigned byte = 0; byte < sounds.size(); ++byte) {
+    for (int bit = 0; bit < 8; ++bit) sounds[byte] += cycle((byte >> bit) & 1);
+  }
+  return sounds;
+}
+
+void append_tones(std::string& wav, std::string_view bytes, const byte_sounds& sounds) {
+  for (char byte : bytes) wav += sounds[static_cast<unsigned char>(byte)];
+}
+
+void append_silence(std::string& wav) { wav.append(SILENCE_SAMPLES, static_cast<char>(SILENT_SAMPLE)); }
+
+}  // namespace
+
+std::string wav_sound(const cassette_tape& tape) {
+  // The samples go in first, after room for the header that counts them.
+  // No bit takes more samples than a 0 bit.
+  const byte_sounds sounds = sounds_of_all_bytes();
+  std::string wav(WAV_HEADER_SIZE, '\0');
+  wav.reserve(WAV_HEADER_SIZE + 3 * SILENCE_SAMPLES +
+              8 * sizeof ZERO_BIT_CYCLE * (tape.name_part.size() + tape.data_part.size()));
+  append_silence(wav);
+  append_tones(wav, tape.name_part, sounds);
+  append_silence(wav);
+  append_tones(wav, tape.data_part, sounds);
+  append_silence(wav);
+  std::string header;
+  append_header(header, static_cast<std::uint32_t>(wav.size() - WAV_HEADER_SIZE));
+  wav.replace(0, WAV_HEADER_SIZE, header);
+  return wav;
+}

@@ -1,0 +1,125 @@
+#include "tape_reading.hpp"
+
+#include <cstdint>
+
+namespace {
+
+unsigned byte_at(const std::string& text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
+
+// Reads 128 bytes of $55 at at; false when they are not there.
+bool skip_leader(const std::string& cas, std::size_t& at) {
+  for (int i = 0; i < 128; ++i, ++at) {
+    if (at >= cas.size() || byte_at(cas, at) != 0x55) return false;
+  }
+  return true;
+}
+
+// One block at at: $55 $3C type length data checksum $55.
+bool read_block(const std::string& cas, std::size_t& at, unsigned& type, std::string& data,
+                std::string& problem) {
+  if (at + 4 > cas.size() || byte_at(cas, at) != 0x55 || byte_at(cas, at + 1) != 0x3C) {
+    problem = "no block start at " + std::to_string(at);
+    return false;
+  }
+  type = byte_at(cas, at + 2);
+  std::size_t length = byte_at(cas, at + 3);
+  if (at + 4 + length + 2 > cas.size()) {
+    problem = "block at " + std::to_string(at) + " runs past the end";
+    return false;
+  }
+  data = cas.substr(at + 4, length);
+  unsigned sum = type + static_cast<unsigned>(length);
+  for (char c : data) sum += static_cast<unsigned char>(c);
+  if (byte_at(cas, at + 4 + length) != (sum & 0xFF)) problem = "bad checksum in block at " + std::to_string(at);
+  if (byte_at(cas, at + 5 + length) != 0x55) problem = "no $55 after block at " + std::to_string(at);
+  at += 6 + length;
+  return problem.empty();
+}
+
+std::uint32_t little_endian(const std::string& text, std::size_t at, int bytes) {
+  std::uint32_t number = 0;
+  for (int i = bytes - 1; i >= 0; --i) number = (number << 8) | byte_at(text, at + static_cast<std::size_t>(i));
+  return number;
+}
+
+std::string wav_header_problem(const std::string& wav) {
+  if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 8, "WAVEfmt ") != 0 ||
+      wav.compare(36, 4, "data") != 0) {
+    return "not a plain RIFF WAVE file";
+  }
+  if (little_endian(wav, 4, 4) != wav.size() - 8 || little_endian(wav, 40, 4) != wav.size() - 44) {
+    return "the sizes in the header do not match the file";
+  }
+  if (little_endian(wav, 16, 4) != 16 || little_endian(wav, 20, 2) != 1 || little_endian(wav, 22, 2) != 1 ||
+      little_endian(wav, 24, 4) != 9600 || little_endian(wav, 28, 4) != 9600 ||
+      little_endian(wav, 32, 2) != 1 || little_endian(wav, 34, 2) != 8) {
+    return "not mono 8-bit PCM at 9600 samples a second";
+  }
+  return "";
+}
+
+}  // namespace
+
+read_tape read_cas(const std::string& cas) {
+  read_tape tape;
+  std::size_t at = 0;
+  unsigned type = 0;
+  std::string data;
+  if (!skip_leader(cas, at)) tape.problem = "no leader before the namefile block";
+  if (tape.problem.empty() && read_block(cas, at, type, tape.namefile, tape.problem) && type != 0x00) {
+    tape.problem = "the first block is not a namefile block";
+  }
+  if (tape.problem.empty() && !skip_leader(cas, at)) tape.problem = "no leader before the data blocks";
+  while (tape.problem.empty() && read_block(cas, at, type, data, tape.problem)) {
+    if (type == 0xFF) {
+      if (!data.empty()) tape.problem = "an end-of-file block with data";
+      if (at != cas.size()) tape.problem = "bytes after the end-of-file block";
+      break;
+    }
+    if (type != 0x01) tape.problem = "a block of type " + std::to_string(type) + " among the data blocks";
+    tape.program += data;
+    tape.block_sizes.push_back(data.size());
+  }
+  return tape;
+}
+
+decoded_sound decode_wav(const std::string& wav) {
+  decoded_sound sound;
+  sound.problem = wav_header_problem(wav);
+  if (!sound.problem.empty()) return sound;
+  const std::size_t end = wav.size();
+  unsigned byte = 0;
+  int bits = 0;
+  std::size_t quiet = 0;  // samples at or below the middle since the last cycle ended
+  for (std::size_t at = 44; at < end;) {
+    if (byte_at(wav, at) <= 128) {
+      ++quiet;
+      ++at;
+      continue;
+    }
+    // The signal rose through the middle: a cycle, whose own first sample
+    // (at the middle) is the one quiet sample between two cycles.
+    if (quiet > 4800) {
+      if (bits != 0) sound.problem = "silence inside a byte";
+      sound.silences.push_back(sound.bytes.size());
+    } else if (quiet != 1) {
+      sound.problem = "a pause of " + std::to_string(quiet) + " samples between cycles";
+    }
+    std::size_t half = 0;
+    for (; at < end && byte_at(wav, at) > 128; ++at) ++half;
+    if (half != 1 && half != 3) sound.problem = "a half cycle of " + std::to_string(half) + " samples";
+    byte |= (half == 1 ? 1u : 0u) << bits;
+    if (++bits == 8) {
+      sound.bytes += static_cast<char>(byte);
+      byte = 0;
+      bits = 0;
+    }
+    // The falling half: through the middle, then below it.
+    if (at < end && byte_at(wav, at) == 128) ++at;
+    while (at < end && byte_at(wav, at) < 128) ++at;
+    quiet = 0;
+  }
+  if (quiet >= 4800) sound.silences.push_back(sound.bytes.size());
+  if (bits != 0) sound.problem = "the tones end inside a byte";
+  return sound;
+}
