@@ -38,6 +38,8 @@ failure open_regular_file(const std::string& path, int& fd);
 
 // Reads up to size bytes; 0 at the end, -1 on failure with errno set.
 long read_some(int fd, char* buffer, std::size_t size);
+// What a failed read_some comes to, from its errno.
+system_failure errno_failure(int error);
 
 void close_input(int fd);
 
@@ -55,6 +57,12 @@ enum class create_result { created, name_taken, failed };
 
 // Creates path only if no file, folder or link of that name exists.
 create_result create_new_file(const std::string& path, native_file& file, system_failure& reason);
+
+// Gives the file at existing a second name, path, only if no file, folder
+// or link of that name exists: a hard link, which file then identifies.
+// Fails where the disk has no hard links (FAT) or they are not allowed.
+create_result link_new_name(const std::string& existing, const std::string& path, native_file& file,
+                            system_failure& reason);
 
 failure write_all(native_file& file, std::string_view bytes);
 // Gives file the permission bits of the file at model, when there is one.

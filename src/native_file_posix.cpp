@@ -85,6 +85,8 @@ long read_some(int fd, char* buffer, std::size_t size) {
   return static_cast<long>(count);
 }
 
+system_failure errno_failure(int error) { return failure_of(error); }
+
 void close_input(int fd) { close(fd); }
 
 create_result create_new_file(const std::string& path, native_file& file, system_failure& reason) {
@@ -104,6 +106,24 @@ create_result create_new_file(const std::string& path, native_file& file, system
     return create_result::failed;
   }
   file = {fd, static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return create_result::created;
+}
+
+create_result link_new_name(const std::string& existing, const std::string& path, native_file& file,
+                            system_failure& reason) {
+  // link never follows or replaces anything at path: a name taken is EEXIST.
+  if (link(existing.c_str(), path.c_str()) != 0) {
+    if (errno == EEXIST) return create_result::name_taken;
+    reason = failure_of(errno);
+    return create_result::failed;
+  }
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) {
+    reason = failure_of(errno);
+    unlink(path.c_str());  // made a moment ago by this very call
+    return create_result::failed;
+  }
+  file = {-1, static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
   return create_result::created;
 }
 

@@ -56,14 +56,6 @@ system_failure failure_of(DWORD code) {
 
 system_failure last_failure() { return failure_of(GetLastError()); }
 
-// The C runtime's errno, for M.OUT.
-system_failure errno_failure(int error) {
-  failure_kind kind = error == ENOENT ? failure_kind::not_found
-                      : error == EACCES ? failure_kind::not_permitted
-                                        : failure_kind::other;
-  return {kind, std::strerror(error)};
-}
-
 HANDLE handle_of(const native_file& file) { return reinterpret_cast<HANDLE>(file.handle); }
 
 bool identify(HANDLE handle, native_file& file) {
@@ -97,6 +89,14 @@ long read_some(int fd, char* buffer, std::size_t size) {
   return _read(fd, buffer, static_cast<unsigned>(size));
 }
 
+// The C runtime's errno, for the files read through it.
+system_failure errno_failure(int error) {
+  failure_kind kind = error == ENOENT ? failure_kind::not_found
+                      : error == EACCES ? failure_kind::not_permitted
+                                        : failure_kind::other;
+  return {kind, std::strerror(error)};
+}
+
 void close_input(int fd) { _close(fd); }
 
 create_result create_new_file(const std::string& path, native_file& file, system_failure& reason) {
@@ -119,6 +119,26 @@ create_result create_new_file(const std::string& path, native_file& file, system
     return create_result::failed;
   }
   return create_result::created;
+}
+
+create_result link_new_name(const std::string& existing, const std::string& path, native_file& file,
+                            system_failure& reason) {
+  if (!CreateHardLinkA(path.c_str(), existing.c_str(), nullptr)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return create_result::name_taken;
+    reason = failure_of(error);
+    return create_result::failed;
+  }
+  HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  bool known = handle != INVALID_HANDLE_VALUE && identify(handle, file);
+  if (!known) reason = last_failure();
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  file.handle = -1;
+  if (known) return create_result::created;
+  DeleteFileA(path.c_str());  // made a moment ago by this very call
+  return create_result::failed;
 }
 
 failure write_all(native_file& file, std::string_view bytes) {

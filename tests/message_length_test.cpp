@@ -147,8 +147,10 @@ TEST(MessageLength, EveryMessageAboutWritingLineBas) {
   for (const failure_case& c : cases) {
     for (const char* text : c.texts) {
       for (output_step step : {output_step::write, output_step::replace}) {
-        std::string message = output_failure_text(step, {c.kind, text}, "c:/coco/as11");
-        expect_fits(error_line(OUTPUT_PATH, 0, message), text);
+        for (const char* path : {OUTPUT_PATH, CAS_PATH, WAV_PATH}) {
+          std::string message = output_failure_text(step, {c.kind, text}, path);
+          expect_fits(error_line(path, 0, message), text);
+        }
       }
     }
   }

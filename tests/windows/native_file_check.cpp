@@ -27,6 +27,15 @@ void write_text(const std::string& path, const char* text) {
   std::fclose(file);
 }
 
+std::string read_text(const std::string& path) {
+  std::string text;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return "(missing)";
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+  return text;
+}
+
 }  // namespace
 
 int main() {
@@ -53,5 +62,24 @@ int main() {
 
   write_text("old.bas", "old");
   check(!replace_file("old.bas", "new").error, "replace a file");
+
+  // A second name for a file, only under a name nobody holds; removing it
+  // leaves the file under its first name.
+  native_file second;
+  check(link_new_name("old.bas", "second.tmp", second, reason) == create_result::created, "a second name");
+  check(link_new_name("old.bas", "second.tmp", again, reason) == create_result::name_taken, "a second name taken");
+  remove_own_file("second.tmp", second);
+  check(!exists("second.tmp") && exists("old.bas"), "remove only the second name");
+
+  // A file held open by another program (an emulator with the tape
+  // mounted) cannot be replaced: the file put in place before it gets its
+  // old text back.
+  write_text("held.cas", "old tape");
+  HANDLE held = CreateFileA("held.cas", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  replace_result both = replace_files({{"old.bas", "newer"}, {"held.cas", "new tape"}});
+  CloseHandle(held);
+  check(both.error && both.error->path == "held.cas", "a file held open is refused");
+  check(read_text("old.bas") == "new", "the file before it gets its old text back");
+  check(read_text("held.cas") == "old tape", "the file held open keeps its text");
   return failures == 0 ? 0 : 1;
 }
