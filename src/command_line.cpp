@@ -14,16 +14,20 @@
 namespace {
 
 constexpr char USAGE_HEAD[] =
-    "Usage: pokeloader [--help | /? | --version]\n"
+    "Usage: pokeloader [--cas] [--wav]\n"
+    "       pokeloader --help | /? | --version\n"
     "\n"
     "Turns the S-record file of a 6809 program into a CoCo 2 BASIC loader:\n"
     "  reads  c:/coco/as11/M.OUT     the assembler's Motorola S-records (S19)\n"
     "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs them from 14252\n"
+    "  --cas  also c:/coco/as11/line.cas, the loader on a cassette image\n"
+    "  --wav  also c:/coco/as11/line.wav, the same tape as sound\n"
+    "CLOAD reads either tape in a minute; typing line.bas in takes far longer.\n"
     "It takes no other arguments and no configuration.\n"
     "\n";
 
 constexpr char USAGE_EXIT_STATUS[] =
-    "Exit status: 0  line.bas holds the new loader (warnings may follow on stderr)\n"
+    "Exit status: 0  the new files are in place (warnings may follow on stderr)\n"
     "             1  nothing was changed; one line on stderr says why\n"
     "             2  an argument pokeloader does not take\n"
     "\n";
@@ -52,6 +56,11 @@ bool is_help(std::string_view argument) {
   return argument == "-h" || argument == "--help" || argument == "/?";
 }
 bool is_version(std::string_view argument) { return argument == "--version"; }
+bool is_cas(std::string_view argument) { return argument == "--cas"; }
+bool is_wav(std::string_view argument) { return argument == "--wav"; }
+bool is_known(std::string_view argument) {
+  return is_help(argument) || is_version(argument) || is_cas(argument) || is_wav(argument);
+}
 
 // A path as Windows compares it: any case, either slash.
 std::string folded(std::string_view path) {
@@ -76,25 +85,34 @@ std::string shown_argument(std::string_view argument) {
   return printable(argument.substr(0, LONGEST - 3)) + "...";
 }
 
-}  // namespace
-
-std::optional<int> answer_command_line(int argc, const char* const* argv) {
-  if (argc <= 1) return std::nullopt;
-  std::string_view first = argv[1];
-  if (argc == 2 && is_help(first)) {
-    std::fputs((std::string(USAGE_HEAD) + USAGE_PATHS + USAGE_EXIT_STATUS + USAGE_MESSAGES).c_str(), stdout);
-    return EXIT_SUCCESS;
-  }
-  if (argc == 2 && is_version(first)) {
-    std::fputs("pokeloader " POKELOADER_VERSION "\n", stdout);
-    return EXIT_SUCCESS;
-  }
-  std::string_view unexpected = is_help(first) || is_version(first) ? argv[2] : argv[1];
+// The refusal of an argument pokeloader does not take: exit status 2.
+int refuse(std::string_view unexpected) {
   std::string message =
       names_the_input(unexpected)
           ? std::string("pokeloader always reads ") + INPUT_PATH + ": run it without arguments"
-          : "unexpected argument \"" + shown_argument(unexpected) + "\": pokeloader reads only " +
-                INPUT_PATH + "; assemble or copy your program there";
+          : "unexpected argument \"" + shown_argument(unexpected) +
+                "\": options are --cas, --wav, --help, --version; put the program in " + INPUT_PATH;
   std::fputs(("pokeloader: " + message + "\n").c_str(), stderr);
   return EXIT_BAD_ARGUMENTS;
+}
+
+}  // namespace
+
+std::optional<int> answer_command_line(int argc, const char* const* argv, output_choice& outputs) {
+  for (int i = 1; i < argc; ++i) {
+    if (!is_known(argv[i])) return refuse(argv[i]);
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (is_help(argv[i])) {
+      std::fputs((std::string(USAGE_HEAD) + USAGE_PATHS + USAGE_EXIT_STATUS + USAGE_MESSAGES).c_str(), stdout);
+      return EXIT_SUCCESS;
+    }
+    if (is_version(argv[i])) {
+      std::fputs("pokeloader " POKELOADER_VERSION "\n", stdout);
+      return EXIT_SUCCESS;
+    }
+    outputs.cas = outputs.cas || is_cas(argv[i]);
+    outputs.wav = outputs.wav || is_wav(argv[i]);
+  }
+  return std::nullopt;
 }

@@ -1,8 +1,11 @@
 // pokeloader's command line. It needs no argument and no argument changes
-// what it converts: --help and --version answer and touch no file, and
-// anything else is refused before any file is touched, so that nobody takes
-// the conversion of c:/coco/as11/M.OUT for that of the file they named.
+// what it converts: --cas and --wav add the loader on tape to what is
+// written, --help and --version answer and touch no file, and anything else
+// is refused before any file is touched, so that nobody takes the
+// conversion of c:/coco/as11/M.OUT for that of the file they named.
 #pragma once
+
+#include "run.hpp"
 
 #include <optional>
 
@@ -10,6 +13,7 @@
 inline constexpr int EXIT_BAD_ARGUMENTS = 2;
 
 // Answers --help or --version, or refuses other arguments, on the console,
-// and gives the exit status; nothing when there are no arguments and the
-// conversion should run.
-std::optional<int> answer_command_line(int argc, const char* const* argv);
+// and gives the exit status; nothing when the conversion should run, with
+// the tape files asked for in outputs. --cas and --wav may come in any
+// order; an argument refused is refused whatever else is given.
+std::optional<int> answer_command_line(int argc, const char* const* argv, output_choice& outputs);

@@ -1,8 +1,9 @@
-// pokeloader: turns the assembler's S-record file into a Color BASIC loader.
-// No configuration, and no arguments but --help and --version; silent on
-// success but for warnings the user must see before typing the loader in,
-// one line on stderr and exit status 1 on any failure, with the previous
-// loader left untouched.
+// pokeloader: turns the assembler's S-record file into a Color BASIC loader,
+// and on request into a cassette image and its sound. No configuration, and
+// no arguments but the tape options, --help and --version; silent on success
+// but for warnings the user must see before entering the loader, one line
+// on stderr and exit status 1 on any failure, with the previous files left
+// untouched.
 
 #include "command_line.hpp"
 #include "format.hpp"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <istream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,7 +41,8 @@ int main(int argc, char** argv) {
   // temporary file removed, rather than the signal end the run mid-write.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  if (auto status = answer_command_line(argc, argv)) return *status;
+  output_choice outputs;
+  if (auto status = answer_command_line(argc, argv, outputs)) return *status;
   int fd = -1;
   if (auto error = open_input(INPUT_PATH, fd)) return report_failure(error->path, 0, error->message);
   input_file_buffer input(fd);
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
   } catch (const conversion_error& error) {
     return report_failure(INPUT_PATH, error.line, error.message);
   }
-  replace_result replaced = replace_file(OUTPUT_PATH, loader);
+  replace_result replaced = replace_files(output_files(std::move(loader), outputs));
   if (replaced.error) return report_failure(replaced.error->path, 0, replaced.error->message);
   for (const conversion_warning& warning : warnings) report_warning(warning_line(warning));
   if (replaced.warning) report_warning(warning_line(place_text(OUTPUT_PATH, 0) + *replaced.warning));

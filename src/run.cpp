@@ -1,5 +1,7 @@
 #include "run.hpp"
 
+#include "cassette_sound.hpp"
+#include "cassette_tape.hpp"
 #include "coco_checks.hpp"
 #include "conversion_run.hpp"
 #include "format.hpp"
@@ -21,4 +23,15 @@ std::vector<conversion_warning> make_loader(std::istream& s_records, std::string
 std::string warning_line(const conversion_warning& warning) {
   return warning_line(warning.about_input ? place_text(INPUT_PATH, warning.line) + warning.message
                                           : warning.message);
+}
+
+std::vector<new_file> output_files(std::string loader, const output_choice& choice) {
+  std::vector<new_file> files;
+  if (choice.cas || choice.wav) {
+    cassette_tape tape = tape_of(stored_program(loader, TAPE_PROGRAM_START));
+    if (choice.cas) files.push_back({CAS_PATH, cas_image(tape)});
+    if (choice.wav) files.push_back({WAV_PATH, wav_sound(tape)});
+  }
+  files.insert(files.begin(), {OUTPUT_PATH, std::move(loader)});
+  return files;
 }

@@ -1,5 +1,8 @@
 // Runs the built pokeloader the way a user does: from a folder that holds
 // c:/coco/as11, with nothing on the command line that matters.
+#include "format.hpp"
+#include "stored_program.hpp"
+#include "tape_reading.hpp"
 #include "test_support.hpp"
 #include "tool_folder.hpp"
 
@@ -256,4 +259,72 @@ TEST(EndToEnd, EntryPointWarningNamesTheEndRecordsLine) {
             "pokeloader: warning: c:/coco/as11/M.OUT:2: the program starts 10 bytes in, at $37B6: "
             "type EXEC 14252+10 to run it, not EXEC 14252\n");
   EXPECT_EQ(read_file(folder.output), EXAMPLE_LOADER);
+}
+
+TEST(EndToEnd, TapeOptionsAddTheTapeFilesAndChangeNothingElse) {
+  struct input_case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<input_case> inputs = {
+      {"the example", read_file(fs::path(EXAMPLES_DIR) / "M.OUT")},
+      {"a program that warns", std::string(EXAMPLE_RECORD) + "\r\n" + s_record('9', 0x37B6, {}) + "\r\n"},
+      {"a refused program", std::string(EXAMPLE_RECORD) + "\r\nS1XX\r\n"},
+  };
+  struct option_case {
+    const char* arguments;
+    bool cas;
+    bool wav;
+  };
+  const option_case options[] = {
+      {"", false, false},           {"--cas", true, false},        {"--wav", false, true},
+      {"--cas --wav", true, true},  {"--wav --cas", true, true},   {"--cas --cas", true, false},
+  };
+  const std::string example_stored =
+      read_file(fs::path(TEST_DATA_DIR) / "cassette" / "example-stored-from-7681.bin");
+  for (const input_case& input : inputs) {
+    tool_folder plain;
+    write_file(plain.input, input.text);
+    write_file(plain.output, OLD_LOADER);
+    run_result without = plain.run();
+    for (const option_case& c : options) {
+      std::string context = std::string(input.name) + ", \"" + c.arguments + "\"";
+      tool_folder folder;
+      write_file(folder.input, input.text);
+      write_file(folder.output, OLD_LOADER);
+      write_file(folder.cas, "old tape");
+      write_file(folder.wav, "old sound");
+      run_result result = folder.run(c.arguments);
+      // line.bas, the messages and the exit status are those of a run
+      // without options.
+      EXPECT_EQ(result.status, without.status) << context;
+      EXPECT_EQ(result.err, without.err) << context;
+      EXPECT_EQ(read_file(folder.output), read_file(plain.output)) << context;
+      EXPECT_FALSE(folder.temporary_left()) << context;
+      // The tape carries line.bas as BASIC stores it, named LINE; the sound
+      // carries the same tape.
+      const std::string stored = input.name == std::string("the example")
+                                     ? example_stored
+                                     : stored_program(read_file(folder.output), TAPE_PROGRAM_START);
+      bool written = result.status == 0;
+      if (written && c.cas) {
+        read_tape tape = read_cas(read_file(folder.cas));
+        EXPECT_EQ(tape.problem, "") << context;
+        EXPECT_EQ(tape.namefile.substr(0, 8), "LINE    ") << context;
+        EXPECT_EQ(tape.program, stored) << context;
+      } else {
+        EXPECT_EQ(read_file(folder.cas), "old tape") << context;
+      }
+      if (written && c.wav) {
+        decoded_sound sound = decode_wav(read_file(folder.wav));
+        EXPECT_EQ(sound.problem, "") << context;
+        EXPECT_EQ(read_cas(sound.bytes).program, stored) << context;
+        if (c.cas) {
+          EXPECT_EQ(sound.bytes, read_file(folder.cas)) << context;
+        }
+      } else {
+        EXPECT_EQ(read_file(folder.wav), "old sound") << context;
+      }
+    }
+  }
 }

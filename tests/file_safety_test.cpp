@@ -41,8 +41,8 @@ struct traced_call {
   std::string arguments;
 };
 
-std::vector<traced_call> trace_of(tool_folder& folder) {
-  run_result traced = folder.run_with("strace -o trace.txt");
+std::vector<traced_call> trace_of(tool_folder& folder, const std::string& arguments = "") {
+  run_result traced = folder.run_with("strace -o trace.txt", arguments);
   EXPECT_EQ(traced.status, 0) << traced.err;
   std::vector<traced_call> calls;
   std::map<std::string, int> seen;
@@ -79,16 +79,29 @@ bool is_process_call(const std::string& name) {
   return false;
 }
 
+// A file a run may change: what it held before, and what the run must put
+// there.
+struct watched_file {
+  fs::path path;
+  std::string old_text;
+  std::string new_text;
+};
+
+std::vector<watched_file> loader_only(tool_folder& folder, const std::string& new_loader) {
+  return {{folder.output, OLD_LOADER, new_loader}};
+}
+
 struct injected_run {
   traced_call call;
   run_result result;
 };
 
-injected_run run_failing(tool_folder& folder, const traced_call& call, const char* error) {
-  write_file(folder.output, OLD_LOADER);
+injected_run run_failing(tool_folder& folder, const traced_call& call, const char* error,
+                         const std::vector<watched_file>& files, const std::string& arguments = "") {
+  for (const watched_file& file : files) write_file(file.path, file.old_text);
   std::string inject = "strace -o /dev/null -e inject=" + call.name + ":error=" + error +
                        ":when=" + std::to_string(call.occurrence);
-  return {call, folder.run_with(inject)};
+  return {call, folder.run_with(inject, arguments)};
 }
 
 std::string describe(const injected_run& run) {
@@ -97,19 +110,32 @@ std::string describe(const injected_run& run) {
          run.result.err;
 }
 
-// What every run must show, whichever call failed.
-void expect_truthful(tool_folder& folder, const injected_run& run, const std::string& new_loader) {
+// What every run must show, whichever call failed: all the new files, or
+// all the old ones, and no file of the run's left behind.
+void expect_truthful(tool_folder& folder, const injected_run& run, const std::vector<watched_file>& files) {
   const run_result& result = run.result;
-  EXPECT_FALSE(folder.temporary_left()) << describe(run);
+  // Only when removing an old file's second name failed, once every new
+  // file is in place, may that name stay behind, holding an old text.
+  bool removing_a_name = run.call.arguments.find(".tmp\"") != std::string::npos &&
+                         (run.call.name == "unlink" || run.call.name == "newfstatat");
+  for (const auto& entry : fs::directory_iterator(folder.as11)) {
+    if (entry.path().extension() != ".tmp") continue;
+    EXPECT_TRUE(removing_a_name && result.status == 0) << entry.path().filename() << " after " << describe(run);
+    bool an_old_text = false;
+    for (const watched_file& file : files) an_old_text = an_old_text || read_file(entry.path()) == file.old_text;
+    EXPECT_TRUE(an_old_text) << entry.path().filename() << " after " << describe(run);
+  }
+  for (const watched_file& file : files) {
+    EXPECT_EQ(read_file(file.path), result.status == 0 ? file.new_text : file.old_text)
+        << file.path.filename() << " after " << describe(run);
+  }
   if (result.status == 0) {
-    EXPECT_EQ(read_file(folder.output), new_loader) << describe(run);
     std::istringstream lines(result.err);
     for (std::string line; std::getline(lines, line);) {
       EXPECT_EQ(line.rfind("pokeloader: warning: ", 0), 0u) << describe(run);
     }
   } else {
     EXPECT_EQ(result.status, 1) << describe(run);
-    EXPECT_EQ(read_file(folder.output), OLD_LOADER) << describe(run);
     EXPECT_EQ(result.err.rfind("pokeloader: ", 0), 0u) << describe(run);
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << describe(run);
   }
@@ -128,8 +154,8 @@ TEST(FaultInjection, EveryFailingFileSystemCallIsReportedAndKeepsTheOldLoader) {
   std::vector<injected_run> runs;
   for (const traced_call& call : calls) {
     if (is_process_call(call.name)) continue;
-    runs.push_back(run_failing(folder, call, "EIO"));
-    expect_truthful(folder, runs.back(), new_loader);
+    runs.push_back(run_failing(folder, call, "EIO", loader_only(folder, new_loader)));
+    expect_truthful(folder, runs.back(), loader_only(folder, new_loader));
   }
   // The calls that make the loader must each stop the run when they fail;
   // only flushing the folder, after the rename, is a warning.
@@ -161,9 +187,113 @@ TEST(FaultInjection, EveryFailingFileSystemCallIsReportedAndKeepsTheOldLoader) {
 
   // A full disk, and a file too large for the process's limit.
   for (const char* error : {"ENOSPC", "EFBIG"}) {
-    injected_run full = run_failing(folder, {"write", 1, ""}, error);
-    expect_truthful(folder, full, new_loader);
+    injected_run full = run_failing(folder, {"write", 1, ""}, error, loader_only(folder, new_loader));
+    expect_truthful(folder, full, loader_only(folder, new_loader));
     EXPECT_EQ(full.result.status, 1) << error;
+  }
+}
+
+namespace {
+
+const char OLD_TAPE[] = "old tape\n";
+const char OLD_SOUND[] = "old sound\n";
+
+// The bundled example's three files in folder: the old texts planted, and
+// the new ones taken from a run of its own in another folder.
+std::vector<watched_file> tape_files(tool_folder& folder) {
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input, fs::copy_options::overwrite_existing);
+  tool_folder clean;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", clean.input);
+  EXPECT_EQ(clean.run("--cas --wav").status, 0);
+  std::vector<watched_file> files = {{folder.output, OLD_LOADER, read_file(clean.output)},
+                                     {folder.cas, OLD_TAPE, read_file(clean.cas)},
+                                     {folder.wav, OLD_SOUND, read_file(clean.wav)}};
+  for (const watched_file& file : files) write_file(file.path, file.old_text);
+  return files;
+}
+
+void remove_temporaries(tool_folder& folder) {
+  for (const auto& entry : fs::directory_iterator(folder.as11)) {
+    if (entry.path().extension() == ".tmp") fs::remove(entry.path());
+  }
+}
+
+}  // namespace
+
+TEST(FaultInjection, EveryFailingCallOfATapeRunKeepsAllOldFilesOrPutsInAllNew) {
+  if (!strace_works()) GTEST_SKIP() << "strace (Debian package strace) cannot run here";
+  tool_folder folder;
+  std::vector<watched_file> files = tape_files(folder);
+  std::vector<traced_call> calls = trace_of(folder, "--cas --wav");
+  std::map<std::string, run_result> results;  // by "<call> #<occurrence>"
+  for (const traced_call& call : calls) {
+    if (is_process_call(call.name)) continue;
+    injected_run run = run_failing(folder, call, "EIO", files, "--cas --wav");
+    expect_truthful(folder, run, files);
+    results[call.name + " #" + std::to_string(call.occurrence)] = run.result;
+    remove_temporaries(folder);
+  }
+  // line.bas is in place when line.cas or line.wav cannot follow it: it
+  // gets its old text back.
+  const std::string at = "pokeloader: c:/coco/as11/";
+  EXPECT_EQ(results["rename #2"].err, at + "line.cas: cannot replace: Input/output error\n");
+  EXPECT_EQ(results["rename #3"].err, at + "line.wav: cannot replace: Input/output error\n");
+  // Where the disk has no hard links, the old text is copied aside instead.
+  EXPECT_EQ(results["link #1"].status, 0);
+  EXPECT_EQ(results["link #2"].status, 0);
+}
+
+TEST(FileSafety, TheTapeFilesAndTheLoaderChangeTogetherOrNotAtAll) {
+  tool_folder probe;
+  write_file(probe.output, "x");
+  bool chattr = run_in(probe.home.path, "chattr +i c:/coco/as11/line.bas && chattr -i c:/coco/as11/line.bas").status == 0;
+  bool strace = strace_works();
+  struct failure_case {
+    const char* what;
+    const char* arrange;  // shell commands run in the home first
+    std::string wrapper;  // the command the run goes under
+    const char* message;
+  };
+  const char* const IMMUTABLE_CAS =
+      "line.cas: cannot replace: line.cas is read-only or its folder c:/coco/as11 is not writable "
+      "(Operation not permitted)";
+  std::vector<failure_case> cases = {
+      {"a folder named line.wav", "rm c:/coco/as11/line.wav && mkdir c:/coco/as11/line.wav", "",
+       "line.wav: cannot replace: it is a folder, not a file"},
+  };
+  if (chattr) {
+    cases.push_back({"an immutable line.cas", "chattr +i c:/coco/as11/line.cas", "", IMMUTABLE_CAS});
+  }
+  if (chattr && strace) {
+    cases.push_back({"an immutable line.cas on a disk without hard links", "chattr +i c:/coco/as11/line.cas",
+                     "strace -o /dev/null -e inject=link:error=EPERM", IMMUTABLE_CAS});
+  }
+  if (strace) {
+    tool_folder traced;
+    tape_files(traced);
+    std::vector<traced_call> calls = trace_of(traced, "--cas --wav");
+    traced_call sound = first_call(calls, "write", "RIFF");
+    traced_call second = first_call(calls, "openat", "line.cas.");
+    cases.push_back({"a full disk", "", "strace -o /dev/null -e inject=write:error=ENOSPC:when=" +
+                                            std::to_string(sound.occurrence),
+                     "line.wav: cannot write: the disk is full (No space left on device)"});
+    cases.push_back({"a failure after the first temporary file is written", "",
+                     "strace -o /dev/null -e inject=openat:error=EIO:when=" + std::to_string(second.occurrence),
+                     "line.cas: cannot write: Input/output error"});
+  }
+  for (const failure_case& c : cases) {
+    tool_folder folder;
+    std::vector<watched_file> files = tape_files(folder);
+    ASSERT_EQ(run_in(folder.home.path, c.arrange[0] ? c.arrange : "true").status, 0) << c.what;
+    run_result result = folder.run_with(c.wrapper, "--cas --wav");
+    run_in(folder.home.path, "chattr -i c:/coco/as11/line.cas 2>/dev/null");
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_EQ(result.err, std::string("pokeloader: c:/coco/as11/") + c.message + "\n") << c.what;
+    for (const watched_file& file : files) {
+      if (fs::is_directory(file.path)) continue;
+      EXPECT_EQ(read_file(file.path), file.old_text) << c.what << ": " << file.path.filename();
+    }
+    EXPECT_FALSE(folder.temporary_left()) << c.what;
   }
 }
 
@@ -196,11 +326,12 @@ TEST(FaultInjection, OutputMessagesNameTheLoaderAndWhatToCheck) {
       {rename, "EBUSY", "cannot replace: line.bas is open in another program: close it there"},
   };
   for (const output_case& c : cases) {
-    injected_run run = run_failing(folder, c.call, c.error);
+    const std::string new_loader = read_file(fs::path(EXAMPLES_DIR) / "line.bas");
+    injected_run run = run_failing(folder, c.call, c.error, loader_only(folder, new_loader));
     EXPECT_EQ(run.result.err, std::string("pokeloader: c:/coco/as11/line.bas: ") + c.message + "\n")
         << describe(run);
     expect_fits(std::string("pokeloader: c:/coco/as11/line.bas: ") + c.message, c.error);
-    expect_truthful(folder, run, read_file(fs::path(EXAMPLES_DIR) / "line.bas"));
+    expect_truthful(folder, run, loader_only(folder, new_loader));
   }
 }
 

@@ -16,11 +16,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const char USAGE[] =
-    "Usage: pokeloader [--help | /? | --version]\n"
+    "Usage: pokeloader [--cas] [--wav]\n"
+    "       pokeloader --help | /? | --version\n"
     "\n"
     "Turns the S-record file of a 6809 program into a CoCo 2 BASIC loader:\n"
     "  reads  c:/coco/as11/M.OUT     the assembler's Motorola S-records (S19)\n"
     "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs them from 14252\n"
+    "  --cas  also c:/coco/as11/line.cas, the loader on a cassette image\n"
+    "  --wav  also c:/coco/as11/line.wav, the same tape as sound\n"
+    "CLOAD reads either tape in a minute; typing line.bas in takes far longer.\n"
     "It takes no other arguments and no configuration.\n"
     "\n"
     "The paths are relative to the working folder: run pokeloader from the\n"
@@ -28,7 +32,7 @@ const char USAGE[] =
     "c:/coco/as11 lead to that folder itself:\n"
     "  mkdir -p c:/coco && ln -s ../.. c:/coco/as11\n"
     "\n"
-    "Exit status: 0  line.bas holds the new loader (warnings may follow on stderr)\n"
+    "Exit status: 0  the new files are in place (warnings may follow on stderr)\n"
     "             1  nothing was changed; one line on stderr says why\n"
     "             2  an argument pokeloader does not take\n"
     "\n"
@@ -37,7 +41,7 @@ const char USAGE[] =
 
 std::string refusal(const std::string& argument) {
   return "pokeloader: unexpected argument \"" + argument +
-         "\": pokeloader reads only c:/coco/as11/M.OUT; assemble or copy your program there\n";
+         "\": options are --cas, --wav, --help, --version; put the program in c:/coco/as11/M.OUT\n";
 }
 
 const char RUN_WITHOUT_ARGUMENTS[] =
@@ -73,6 +77,13 @@ TEST(Messages, CommandLineAnswersAndRefusalsTouchNoFile) {
       {"myprog.s19", 2, "", refusal("myprog.s19")},
       {"--verbose", 2, "", refusal("--verbose")},
       {"--help extra", 2, "", refusal("extra")},
+      {"--cas --help", 0, USAGE, ""},
+      {"--wav --version", 0, "pokeloader " POKELOADER_VERSION "\n", ""},
+      {"--cas myprog.s19 --wav", 2, "", refusal("myprog.s19")},
+      {"--cass", 2, "", refusal("--cass")},
+      {"-cas", 2, "", refusal("-cas")},
+      {"--CAS", 2, "", refusal("--CAS")},
+      {"--wav=line.wav", 2, "", refusal("--wav=line.wav")},
       {"M.OUT --help", 2, "", refusal("M.OUT")},
       {"\"$(printf 'bad\\001')\"", 2, "", refusal("bad\\x01")},
       {std::string(60, 'a'), 2, "", refusal(std::string(37, 'a') + "...")},
@@ -81,6 +92,7 @@ TEST(Messages, CommandLineAnswersAndRefusalsTouchNoFile) {
       {"'C:\\coco\\as11\\m.out'", 2, "", RUN_WITHOUT_ARGUMENTS},
       {"./c:/coco/as11/M.OUT", 2, "", RUN_WITHOUT_ARGUMENTS},
       {"--version c:/coco/as11/M.OUT", 2, "", RUN_WITHOUT_ARGUMENTS},
+      {"--cas c:/coco/as11/M.OUT", 2, "", RUN_WITHOUT_ARGUMENTS},
   };
   for (const argument_case& c : cases) {
     tool_folder folder;

@@ -28,7 +28,8 @@ inline int temporaries_in(const std::filesystem::path& folder) {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::string name = entry.path().filename().string();
-    if (name.starts_with("line.bas.") && name.ends_with(".tmp")) ++count;
+    bool of_an_output = name.starts_with("line.bas.") || name.starts_with("line.cas.") || name.starts_with("line.wav.");
+    if (of_an_output && name.ends_with(".tmp")) ++count;
   }
   return count;
 }
@@ -39,6 +40,8 @@ struct tool_folder {
   std::filesystem::path as11 = home.path / "c:" / "coco" / "as11";
   std::filesystem::path input = as11 / "M.OUT";
   std::filesystem::path output = as11 / "line.bas";
+  std::filesystem::path cas = as11 / "line.cas";
+  std::filesystem::path wav = as11 / "line.wav";
 
   tool_folder() { std::filesystem::create_directories(as11); }
 
@@ -47,10 +50,11 @@ struct tool_folder {
   }
 
   // Run under another command: "strace -o trace.txt", "timeout 10".
-  run_result run_with(const std::string& wrapper) {
-    return run_in(home.path, wrapper + " '" POKELOADER_BINARY "'");
+  run_result run_with(const std::string& wrapper, const std::string& arguments = "") {
+    return run_in(home.path, wrapper + " '" POKELOADER_BINARY "' " + arguments);
   }
 
-  // Any "line.bas.<unique>.tmp" of a run's in the loader's folder.
+  // Any "line.bas.<unique>.tmp" (or line.cas, line.wav) of a run's in the
+  // loader's folder.
   bool temporary_left() const { return temporaries_in(as11) > 0; }
 };

@@ -100,6 +100,34 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
       EXPECT_EQ(read_file(windows.as11 / "line.bas"), old_loader) << c.name;
     }
   }
+  // The tape files, with the loader: the same bytes as the native build's,
+  // and a folder in the way of one of them changes none.
+  for (const char* input : {"the example", "a loader large enough to warn"}) {
+    tool_folder native;
+    write_file(native.input, input == std::string("the example") ? example : repeated_byte_program(200, 1043));
+    write_file(windows.as11 / "M.OUT", read_file(native.input));
+    run_result expected = native.run("--cas --wav");
+    run_result actual = windows.run(POKELOADER_WINDOWS_EXE, "--wav --cas");
+    EXPECT_EQ(actual.status, 0) << input;
+    EXPECT_EQ(with_line_ends(actual.err, "\n"), expected.err) << input;
+    for (const char* name : {"line.bas", "line.cas", "line.wav"}) {
+      EXPECT_EQ(read_file(windows.as11 / name), read_file(native.as11 / name)) << input << ": " << name;
+    }
+  }
+  const std::string tape_before = read_file(windows.as11 / "line.cas");
+  write_file(windows.as11 / "line.bas", old_loader);
+  fs::remove(windows.as11 / "line.wav");
+  fs::create_directory(windows.as11 / "line.wav");
+  write_file(windows.as11 / "M.OUT", example);
+  run_result blocked_tape = windows.run(POKELOADER_WINDOWS_EXE, "--cas --wav");
+  EXPECT_EQ(blocked_tape.status, 1);
+  EXPECT_EQ(blocked_tape.err, "pokeloader: c:/coco/as11/line.wav: cannot replace: it is a folder, not a file\r\n");
+  EXPECT_EQ(read_file(windows.as11 / "line.bas"), old_loader);
+  EXPECT_EQ(read_file(windows.as11 / "line.cas"), tape_before);
+  EXPECT_EQ(temporaries_in(windows.as11), 0);
+  fs::remove(windows.as11 / "line.wav");
+  fs::remove(windows.as11 / "line.cas");
+
   // Leftovers of older runs or of anybody else, a read-only file and a
   // folder under the old fixed temporary name among them, neither block a
   // run nor are touched by it.
