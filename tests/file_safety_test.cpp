@@ -243,58 +243,68 @@ TEST(FaultInjection, EveryFailingCallOfATapeRunKeepsAllOldFilesOrPutsInAllNew) {
   EXPECT_EQ(results["link #2"].status, 0);
 }
 
-TEST(FileSafety, TheTapeFilesAndTheLoaderChangeTogetherOrNotAtAll) {
+namespace {
+
+// A tape run that must fail, after arrange (shell commands run in the
+// home) and under wrapper: one message, and every file as it was.
+struct tape_failure {
+  const char* what;
+  const char* arrange;
+  std::string wrapper;
+  const char* message;  // after "pokeloader: c:/coco/as11/"
+};
+
+void expect_nothing_changed(const tape_failure& c) {
+  tool_folder folder;
+  std::vector<watched_file> files = tape_files(folder);
+  ASSERT_EQ(run_in(folder.home.path, c.arrange[0] ? c.arrange : "true").status, 0) << c.what;
+  run_result result = folder.run_with(c.wrapper, "--cas --wav");
+  run_in(folder.home.path, "chattr -i c:/coco/as11/line.cas 2>/dev/null");
+  EXPECT_EQ(result.status, 1) << c.what;
+  EXPECT_EQ(result.err, std::string("pokeloader: c:/coco/as11/") + c.message + "\n") << c.what;
+  for (const watched_file& file : files) {
+    if (fs::is_directory(file.path)) continue;
+    EXPECT_EQ(read_file(file.path), file.old_text) << c.what << ": " << file.path.filename();
+  }
+  EXPECT_FALSE(folder.temporary_left()) << c.what;
+}
+
+bool chattr_works() {
   tool_folder probe;
   write_file(probe.output, "x");
-  bool chattr = run_in(probe.home.path, "chattr +i c:/coco/as11/line.bas && chattr -i c:/coco/as11/line.bas").status == 0;
-  bool strace = strace_works();
-  struct failure_case {
-    const char* what;
-    const char* arrange;  // shell commands run in the home first
-    std::string wrapper;  // the command the run goes under
-    const char* message;
-  };
-  const char* const IMMUTABLE_CAS =
-      "line.cas: cannot replace: line.cas is read-only or its folder c:/coco/as11 is not writable "
-      "(Operation not permitted)";
-  std::vector<failure_case> cases = {
-      {"a folder named line.wav", "rm c:/coco/as11/line.wav && mkdir c:/coco/as11/line.wav", "",
-       "line.wav: cannot replace: it is a folder, not a file"},
-  };
-  if (chattr) {
-    cases.push_back({"an immutable line.cas", "chattr +i c:/coco/as11/line.cas", "", IMMUTABLE_CAS});
-  }
-  if (chattr && strace) {
-    cases.push_back({"an immutable line.cas on a disk without hard links", "chattr +i c:/coco/as11/line.cas",
-                     "strace -o /dev/null -e inject=link:error=EPERM", IMMUTABLE_CAS});
-  }
-  if (strace) {
-    tool_folder traced;
-    tape_files(traced);
-    std::vector<traced_call> calls = trace_of(traced, "--cas --wav");
-    traced_call sound = first_call(calls, "write", "RIFF");
-    traced_call second = first_call(calls, "openat", "line.cas.");
-    cases.push_back({"a full disk", "", "strace -o /dev/null -e inject=write:error=ENOSPC:when=" +
-                                            std::to_string(sound.occurrence),
-                     "line.wav: cannot write: the disk is full (No space left on device)"});
-    cases.push_back({"a failure after the first temporary file is written", "",
-                     "strace -o /dev/null -e inject=openat:error=EIO:when=" + std::to_string(second.occurrence),
-                     "line.cas: cannot write: Input/output error"});
-  }
-  for (const failure_case& c : cases) {
-    tool_folder folder;
-    std::vector<watched_file> files = tape_files(folder);
-    ASSERT_EQ(run_in(folder.home.path, c.arrange[0] ? c.arrange : "true").status, 0) << c.what;
-    run_result result = folder.run_with(c.wrapper, "--cas --wav");
-    run_in(folder.home.path, "chattr -i c:/coco/as11/line.cas 2>/dev/null");
-    EXPECT_EQ(result.status, 1) << c.what;
-    EXPECT_EQ(result.err, std::string("pokeloader: c:/coco/as11/") + c.message + "\n") << c.what;
-    for (const watched_file& file : files) {
-      if (fs::is_directory(file.path)) continue;
-      EXPECT_EQ(read_file(file.path), file.old_text) << c.what << ": " << file.path.filename();
-    }
-    EXPECT_FALSE(folder.temporary_left()) << c.what;
-  }
+  return run_in(probe.home.path, "chattr +i c:/coco/as11/line.bas && chattr -i c:/coco/as11/line.bas").status == 0;
+}
+
+const char IMMUTABLE_CAS[] =
+    "line.cas: cannot replace: line.cas is read-only or its folder c:/coco/as11 is not writable "
+    "(Operation not permitted)";
+
+}  // namespace
+
+TEST(FileSafety, TheTapeFilesAndTheLoaderChangeTogetherOrNotAtAll) {
+  expect_nothing_changed({"a folder named line.wav", "rm c:/coco/as11/line.wav && mkdir c:/coco/as11/line.wav", "",
+                          "line.wav: cannot replace: it is a folder, not a file"});
+  // line.bas is in place when line.cas cannot follow: it gets its old text back.
+  if (!chattr_works()) GTEST_SKIP() << "chattr +i needs root and a file system that knows it";
+  expect_nothing_changed({"an immutable line.cas", "chattr +i c:/coco/as11/line.cas", "", IMMUTABLE_CAS});
+}
+
+TEST(FaultInjection, TheTapeFilesAndTheLoaderChangeTogetherWhenTheDiskFails) {
+  if (!strace_works()) GTEST_SKIP() << "strace (Debian package strace) cannot run here";
+  tool_folder traced;
+  tape_files(traced);
+  std::vector<traced_call> calls = trace_of(traced, "--cas --wav");
+  traced_call sound = first_call(calls, "write", "RIFF");
+  traced_call second = first_call(calls, "openat", "line.cas.");
+  expect_nothing_changed({"a full disk", "",
+                          "strace -o /dev/null -e inject=write:error=ENOSPC:when=" + std::to_string(sound.occurrence),
+                          "line.wav: cannot write: the disk is full (No space left on device)"});
+  expect_nothing_changed({"a failure after the first temporary file is written", "",
+                          "strace -o /dev/null -e inject=openat:error=EIO:when=" + std::to_string(second.occurrence),
+                          "line.cas: cannot write: Input/output error"});
+  if (!chattr_works()) GTEST_SKIP() << "chattr +i needs root and a file system that knows it";
+  expect_nothing_changed({"an immutable line.cas on a disk without hard links", "chattr +i c:/coco/as11/line.cas",
+                          "strace -o /dev/null -e inject=link:error=EPERM", IMMUTABLE_CAS});
 }
 
 TEST(FaultInjection, OutputMessagesNameTheLoaderAndWhatToCheck) {
