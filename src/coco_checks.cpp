@@ -76,7 +76,7 @@ std::optional<conversion_warning> sixteen_k_warning(long long byte_count) {
 std::optional<conversion_warning> load_address_warning(const record_mark& start) {
   if (start.address == LOAD_ADDRESS) return std::nullopt;
   std::string load = hex_text(LOAD_ADDRESS, 4);
-  return conversion_warning{start.line, "assembled for " + address_text(start.address, start.type) +
+  return conversion_warning{start.place, "assembled for " + address_text(start.address, start.type) +
                                             ", but loaded at " + load + ": use ORG " + load +
                                             " unless the code is position-independent"};
 }
@@ -89,13 +89,13 @@ std::optional<conversion_warning> entry_point_warning(const program_summary& pro
   if (offset == 0) return std::nullopt;
   std::string entry = address_text(end.address, end.type);
   if (offset < 0 || offset >= program.byte_count) {
-    return conversion_warning{end.line, "the end record starts the program at " + entry + ", outside " +
+    return conversion_warning{end.place, "the entry point " + entry + " is outside " +
                                             range_text(program.start.address,
                                                        static_cast<std::uint64_t>(program.byte_count),
                                                        program.start.type) +
                                             ": check the address after END"};
   }
-  return conversion_warning{end.line, "the program starts " + bytes_text(offset) + " in, at " +
+  return conversion_warning{end.place, "the program starts " + bytes_text(offset) + " in, at " +
                                           entry + ": type EXEC " +
                                           std::to_string(LOAD_ADDRESS) + "+" +
                                           std::to_string(offset) + " to run it, not EXEC " +

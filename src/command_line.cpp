@@ -52,8 +52,9 @@ constexpr char USAGE_MESSAGES[] =
     "/usr/share/doc/pokeloader (share/doc/pokeloader in the .tar.gz).\n";
 #endif
 
+// /? and -? as Windows programs take them.
 bool is_help(std::string_view argument) {
-  return argument == "-h" || argument == "--help" || argument == "/?";
+  return argument == "-h" || argument == "--help" || argument == "/?" || argument == "-?";
 }
 bool is_version(std::string_view argument) { return argument == "--version"; }
 bool is_cas(std::string_view argument) { return argument == "--cas"; }
@@ -77,12 +78,20 @@ bool names_the_input(std::string_view argument) {
          std::filesystem::equivalent(std::string(argument), INPUT_PATH, error);
 }
 
-// An argument as the console shows it, cut short so the refusal stays
-// within two console lines.
+// An argument as the console shows it, cut short from its end so the
+// refusal stays within two console lines; \xNN counts as the four
+// characters it takes, and is never cut in two.
 std::string shown_argument(std::string_view argument) {
   constexpr std::size_t LONGEST = 40;
-  if (argument.size() <= LONGEST) return printable(argument);
-  return printable(argument.substr(0, LONGEST - 3)) + "...";
+  std::string shown = printable(argument);
+  if (shown.size() <= LONGEST) return shown;
+  std::string cut;
+  for (char c : argument) {
+    std::string one = printable(std::string_view(&c, 1));
+    if (cut.size() + one.size() > LONGEST - 3) break;
+    cut += one;
+  }
+  return cut + "...";
 }
 
 // The refusal of an argument pokeloader does not take: exit status 2.

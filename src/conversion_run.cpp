@@ -1,5 +1,6 @@
 #include "conversion_run.hpp"
 
+#include "binary_reader.hpp"
 #include "format.hpp"
 #include "loader_writer.hpp"
 
@@ -14,6 +15,7 @@ namespace {
 // Wide counts: a file far past the loader's limit is still counted exactly
 // for the message, without overflow.
 struct conversion_run {
+  bool binary = false;        // a CoCo binary file, not S-record text
   bool end_of_data = false;   // an end record was read
   long long records = 0;      // records of any type read
   long long data_records = 0; // S1, S2 and S3 records read, for the S5/S6 count
@@ -57,11 +59,27 @@ void take_record(conversion_run& run, const srecord& record) {
   } else if (is_data_record(record)) {
     ++run.data_records;
     run.program.counted = false;
-    place_record(run.image, record);
+    place_record(run.image, mark_of(record), record.data);
   }
 }
 
+// Every segment goes into the block as a record does; the end gives the
+// entry point as an end record does.
+void read_binary_program(record_input& input, conversion_run& run) {
+  run.binary = true;
+  binary_segment segment;
+  for (long long offset = 0; read_segment(input, offset, segment);) {
+    ++run.records;
+    place_record(run.image, segment.mark, segment.data);
+  }
+  run.program.end = segment.mark;
+}
+
 void check_program_found(const conversion_run& run) {
+  if (run.binary && run.image.bytes_read == 0) {
+    throw conversion_error{0, "no program bytes: the file holds no segment; did the program assemble "
+                              "to nothing?"};
+  }
   if (run.records == 0) {
     throw conversion_error{0, "the file is empty: did the assembler fail? Look at its messages and "
                               "assemble again"};
@@ -90,12 +108,15 @@ void write_loader(std::string& loader, const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-program_summary convert(std::istream& s_records, std::string& loader) {
-  record_input input{s_records};
-  check_text_kind(input);
+program_summary convert(std::istream& m_out, std::string& loader) {
+  record_input input{m_out};
   conversion_run run;
-  srecord record;
-  while (!run.end_of_data && read_record(input, record)) take_record(run, record);
+  if (check_text_kind(input) == input_kind::coco_binary) {
+    read_binary_program(input, run);
+  } else {
+    srecord record;
+    while (!run.end_of_data && read_record(input, record)) take_record(run, record);
+  }
   check_program_found(run);
   program_image image = finish_image(run.image);
   write_loader(loader, image.bytes);
@@ -122,10 +143,11 @@ std::optional<conversion_warning> checksum_warning(const checksum_tally& sums) {
 std::optional<conversion_warning> gap_warning(const std::vector<program_gap>& gaps) {
   if (gaps.empty()) return std::nullopt;
   const program_gap& first = gaps.front();
-  std::string more = gaps.size() == 1 ? ""
-                                      : " or " + std::to_string(gaps.size() - 1) + " more gaps (" +
-                                            std::to_string(gap_bytes(gaps)) + " bytes in all)";
-  return conversion_warning{first.next.line, "no record fills " +
+  std::size_t others = gaps.size() - 1;
+  std::string more = others == 0 ? ""
+                                 : ", nor " + std::to_string(others) + (others == 1 ? " more gap (" : " more gaps (") +
+                                       std::to_string(gap_bytes(gaps)) + " bytes in all)";
+  return conversion_warning{first.next.place, "nothing fills " +
                                                  range_text(first.address, first.size, first.next.type) +
                                                  " (" + bytes_text(first.size) + ")" + more +
                                                  ": the loader POKEs 0 there"};

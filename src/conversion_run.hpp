@@ -1,5 +1,5 @@
-// One conversion: S-record text in, the complete BASIC loader out, by way of
-// the program's one block of memory. Works on any streams, so it can be
+// One conversion: S-record text (or a CoCo binary file) in, the complete
+// BASIC loader out, by way of the program's one block of memory. Works on any streams, so it can be
 // driven in memory as well as on files.
 #pragma once
 
@@ -31,10 +31,11 @@ struct program_summary {
   checksum_tally checksums;
 };
 
-// Reads the whole program from s_records and appends its loader to loader.
+// Reads the whole program from M.OUT's contents, S-record text or a CoCo
+// binary file, and appends its loader to loader.
 // Throws conversion_error when the text is not a program the loader can
 // place, or has lost records; loader is then left as it was.
-program_summary convert(std::istream& s_records, std::string& loader);
+program_summary convert(std::istream& m_out, std::string& loader);
 
 // What may be wrong with M.OUT itself although it converted: damaged
 // records, a missing end, space no record fills. Damaged records come first.

@@ -34,30 +34,53 @@ inline std::string printable(std::string_view text) {
   return shown;
 }
 
-// "<path>:<line>: ", the line left out when it is 0.
-inline std::string place_text(const std::string& path, long long line) {
-  return line > 0 ? path + ":" + std::to_string(line) + ": " : path + ": ";
+// Where in M.OUT a message points: a line of S-record text, or a segment
+// of a CoCo binary file, by the offset of its first byte. A line number
+// converts to a place; line 0 points at no one place.
+struct input_place {
+  input_place(long long text_line = 0) : line(text_line) {}
+  long long line;
+  long long segment_offset = -1;  // from 0 up: a segment of a binary file
+};
+
+inline input_place segment_at(long long offset) {
+  input_place place;
+  place.segment_offset = offset;
+  return place;
+}
+
+// "<path>:<line>: " or "<path>: segment at byte <offset>: ", or "<path>: ".
+inline std::string place_text(const std::string& path, const input_place& place) {
+  if (place.segment_offset >= 0) return path + ": segment at byte " + std::to_string(place.segment_offset) + ": ";
+  return place.line > 0 ? path + ":" + std::to_string(place.line) + ": " : path + ": ";
+}
+
+// "on line 12" or "in the segment at byte 43", for a message about another
+// place than its own.
+inline std::string where_text(const input_place& place) {
+  if (place.segment_offset >= 0) return "in the segment at byte " + std::to_string(place.segment_offset);
+  return "on line " + std::to_string(place.line);
 }
 
 // "pokeloader: <path>:<line>: <message>", as an error is printed.
-inline std::string error_line(const std::string& path, long long line, const std::string& message) {
-  return "pokeloader: " + place_text(path, line) + message;
+inline std::string error_line(const std::string& path, const input_place& place, const std::string& message) {
+  return "pokeloader: " + place_text(path, place) + message;
 }
 
 // "pokeloader: warning: <message>", as a warning is printed.
 inline std::string warning_line(const std::string& message) { return "pokeloader: warning: " + message; }
 
-// What is wrong with the input. line is 0 when no single line is to blame.
+// What is wrong with the input, and where, when one place is to blame.
 struct conversion_error {
-  long long line;
+  input_place place;
   std::string message;
 };
 
-// Something the user must know before typing the loader in. A warning about
-// M.OUT names the file (and the line, when it is not 0); one about the CoCo
-// alone names neither.
+// Something the user must know before entering the loader. A warning about
+// M.OUT names the file (and the place, when one is to blame); one about the
+// CoCo alone names neither.
 struct conversion_warning {
-  long long line;
+  input_place place;
   std::string message;
   bool about_input = true;
 };

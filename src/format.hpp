@@ -1,5 +1,5 @@
-// The formats pokeloader deals in: the S-record text an assembler writes,
-// the Color BASIC loader it turns that text into, that loader as BASIC
+// The formats pokeloader deals in: the S-record text an assembler writes, or
+// the CoCo's own binary format, the Color BASIC loader it turns that text into, that loader as BASIC
 // stores it, and the cassette tape that carries it to the CoCo as an image
 // and as sound. Every fixed value of these formats is named here and
 // nowhere else.
@@ -51,6 +51,19 @@ inline constexpr char UTF8_BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
 
 // What an Intel HEX record starts with, told apart for a clearer message.
 inline constexpr char INTEL_HEX_START = ':';
+
+// ---- The CoCo's binary format (what LOADM reads; lwasm's default) ---------
+
+// A series of segments, each SEGMENT_START, its length and its load address
+// (2 bytes each, high byte first), then its bytes; then SEGMENT_END, a
+// length of 0 (2 bytes) and the entry point (2 bytes, $0000 when none is
+// given). Nothing follows. A file whose first byte is SEGMENT_START is read
+// as one.
+inline constexpr std::uint8_t SEGMENT_START = 0x00;
+inline constexpr std::uint8_t SEGMENT_END = 0xFF;
+inline constexpr int SEGMENT_HEADER_SIZE = 5;
+// Its addresses are the 6809's: a segment must end at $FFFF or below.
+inline constexpr long BINARY_ADDRESS_SPACE = 0x10000;
 
 // ---- BASIC loader ----------------------------------------------------------
 

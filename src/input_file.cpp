@@ -104,7 +104,7 @@ std::optional<std::string> working_folder_hint(const fs::path& drive, const std:
   if (auto other_case = other_case_hint(".", drive)) return other_case;
   if (auto here = input_here_hint(name)) return here;
   return "this folder holds no " + drive.generic_string() + " folder: run pokeloader from the one " +
-         "that does (see pokeloader --help)";
+         "that does, or make one here: mkdir -p c:/coco/as11";
 #endif
 }
 

@@ -21,8 +21,8 @@
 
 namespace {
 
-int report_failure(const std::string& path, long long line, const std::string& message) {
-  std::fputs((error_line(path, line, message) + "\n").c_str(), stderr);
+int report_failure(const std::string& path, const input_place& place, const std::string& message) {
+  std::fputs((error_line(path, place, message) + "\n").c_str(), stderr);
   return EXIT_FAILURE;
 }
 
@@ -46,16 +46,16 @@ int main(int argc, char** argv) {
   int fd = -1;
   if (auto error = open_input(INPUT_PATH, fd)) return report_failure(error->path, 0, error->message);
   input_file_buffer input(fd);
-  std::istream s_records(&input);
+  std::istream m_out(&input);
 
   // The loader is held in memory until it is complete: its size is bounded
   // by the DATA line limit, and the old file must stay intact on any error.
   std::string loader;
   std::vector<conversion_warning> warnings;
   try {
-    warnings = make_loader(s_records, loader);
+    warnings = make_loader(m_out, loader);
   } catch (const conversion_error& error) {
-    return report_failure(INPUT_PATH, error.line, error.message);
+    return report_failure(INPUT_PATH, error.place, error.message);
   }
   replace_result replaced = replace_files(output_files(std::move(loader), outputs));
   if (replaced.error) return report_failure(replaced.error->path, 0, replaced.error->message);

@@ -19,24 +19,22 @@ std::vector<placed_piece>::iterator first_piece_above(image_builder& builder,
 
 // Two parts of the program at the same addresses: the loader could POKE
 // only one of them, and either choice would be a silent fault.
-void refuse_overlap(const placed_piece& piece, const srecord& record) {
+void refuse_overlap(const placed_piece& piece, const record_mark& record, std::size_t size) {
   std::uint64_t from = std::max<std::uint64_t>(piece.address, record.address);
-  std::uint64_t to = std::min<std::uint64_t>(piece.address + piece.size,
-                                             std::uint64_t{record.address} + record.data.size());
+  std::uint64_t to = std::min<std::uint64_t>(piece.address + piece.size, std::uint64_t{record.address} + size);
   if (from >= to) return;
   std::string bytes = to - from == 1 ? "byte " : "bytes ";
   std::string are = to - from == 1 ? " is" : " are";
-  throw conversion_error{record.line, bytes + range_text(from, to - from, record.type) + are +
-                                          " placed twice, here and on line " +
-                                          std::to_string(piece.record.line) +
-                                          ": move the ORG that goes back over them"};
+  throw conversion_error{record.place, bytes + range_text(from, to - from, record.type) + are +
+                                           " placed twice, here and " + where_text(piece.record.place) +
+                                           ": move the ORG that goes back over them"};
 }
 
-void count_record(image_builder& builder, const srecord& record) {
-  std::uint64_t end = std::uint64_t{record.address} + record.data.size();
+void count_record(image_builder& builder, const record_mark& record, std::size_t size) {
+  std::uint64_t end = std::uint64_t{record.address} + size;
   builder.lowest = std::min<std::uint64_t>(builder.lowest, record.address);
   builder.end = std::max(builder.end, end);
-  builder.bytes_read += record.data.size();
+  builder.bytes_read += size;
 }
 
 // Past the DATA line limit the block cannot be made, and saying how much of
@@ -55,24 +53,24 @@ void check_span(const image_builder& builder) {
 
 }  // namespace
 
-void place_record(image_builder& builder, const srecord& record) {
-  if (record.data.empty()) return;
-  count_record(builder, record);
+void place_record(image_builder& builder, const record_mark& record, const std::vector<std::uint8_t>& data) {
+  if (data.empty()) return;
+  count_record(builder, record, data.size());
   if (!builder.holding) return;
   auto above = first_piece_above(builder, record.address);
-  if (above != builder.pieces.begin()) refuse_overlap(*(above - 1), record);
-  if (above != builder.pieces.end()) refuse_overlap(*above, record);
+  if (above != builder.pieces.begin()) refuse_overlap(*(above - 1), record, data.size());
+  if (above != builder.pieces.end()) refuse_overlap(*above, record, data.size());
   // The pieces never overlap, so more bytes than any block the loader takes
   // means a span past its limit: nothing more needs to be held.
-  if (builder.held.size() + record.data.size() > MAX_PROGRAM_BYTES) {
+  if (builder.held.size() + data.size() > MAX_PROGRAM_BYTES) {
     builder.holding = false;
     builder.pieces = {};
     builder.held = {};
     return;
   }
   if (builder.held.empty()) builder.held.reserve(MAX_PROGRAM_BYTES);
-  builder.pieces.insert(above, {record.address, builder.held.size(), record.data.size(), mark_of(record)});
-  builder.held.insert(builder.held.end(), record.data.begin(), record.data.end());
+  builder.pieces.insert(above, {record.address, builder.held.size(), data.size(), record});
+  builder.held.insert(builder.held.end(), data.begin(), data.end());
 }
 
 program_image finish_image(const image_builder& builder) {

@@ -46,9 +46,10 @@ struct program_image {
   std::vector<program_gap> gaps;    // in address order
 };
 
-// Takes a data record's bytes. Throws conversion_error when any of them has
-// an address a record before it already filled.
-void place_record(image_builder& builder, const srecord& record);
+// Takes the bytes of a data record (or a segment) that starts at
+// record.address. Throws conversion_error when any of them has an address
+// a record before it already filled.
+void place_record(image_builder& builder, const record_mark& record, const std::vector<std::uint8_t>& data);
 
 // The one block. Throws conversion_error, saying how much of it is gap,
 // when it needs more DATA lines than fit below the loader's FOR line; that

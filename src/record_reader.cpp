@@ -3,6 +3,7 @@
 #include "errno_text.hpp"
 #include "format.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -45,13 +46,21 @@ namespace {
 // A character of the input as the user would look for it in an editor.
 std::string shown(int c) { return printable(std::string(1, static_cast<char>(c))); }
 
-// Answers false at the end of the text. A read error is a failure, never
-// taken for the end: the loader would silently lose the rest of the program.
+// Reads into block from at to its end; answers how much came. A read error
+// is a failure, never taken for the end: the loader would silently lose the
+// rest of the program.
+std::size_t read_block_from(record_input& input, std::size_t at) {
+  input.text.read(input.block.data() + at, static_cast<std::streamsize>(input.block.size() - at));
+  if (input.text.bad()) {
+    throw conversion_error{0, errno_text("cannot read") + ": copy M.OUT to a sound disk, or assemble again"};
+  }
+  return static_cast<std::size_t>(input.text.gcount());
+}
+
+// Answers false at the end of the text.
 bool fill_block(record_input& input) {
   if (input.ended) return false;
-  input.text.read(input.block.data(), static_cast<std::streamsize>(input.block.size()));
-  if (input.text.bad()) throw conversion_error{0, errno_text("cannot read")};
-  input.filled = static_cast<std::size_t>(input.text.gcount());
+  input.filled = read_block_from(input, 0);
   input.next = 0;
   input.ended = input.filled == 0;
   return !input.ended;
@@ -76,9 +85,28 @@ int next_char(record_input& input) {
   return c;
 }
 
-// c is the line end's first character, already read; CR LF counts once.
+// The character after the next one, without taking either. The one left
+// in the block moves to its front, so more can be read behind it.
+int peek_second(record_input& input) {
+  if (peek_char(input) == EOF) return EOF;
+  if (input.next + 1 == input.filled) {
+    input.block[0] = input.block[input.next];
+    input.next = 0;
+    input.filled = 1 + read_block_from(input, 1);
+  }
+  if (input.next + 1 == input.filled) return EOF;
+  int c = static_cast<unsigned char>(input.block[input.next + 1]);
+  return c == DOS_END_OF_FILE ? EOF : c;
+}
+
+// c is the line end's first character, already read; CR LF counts once,
+// and so does CR CR LF, as a text converted to CR LF twice has it.
 void finish_line(record_input& input, int c) {
-  if (c == '\r' && peek_char(input) == '\n') ++input.next;
+  if (c == '\r' && peek_char(input) == '\n') {
+    ++input.next;
+  } else if (c == '\r' && peek_char(input) == '\r' && peek_second(input) == '\n') {
+    input.next += 2;
+  }
   ++input.line;
 }
 
@@ -95,7 +123,7 @@ int read_pair_or_end(record_input& input, const srecord& record, const char* fie
   if (hex_digit_value(high) < 0 || hex_digit_value(low) < 0) {
     throw conversion_error{record.line, std::string("expected two hex digits for the ") +
                                             field + ", found \"" + shown(high) + shown(low) +
-                                            "\""};
+                                            "\": assemble again, or mend the line"};
   }
   return hex_digit_value(high) * 16 + hex_digit_value(low);
 }
@@ -104,8 +132,8 @@ int read_pair_or_end(record_input& input, const srecord& record, const char* fie
 int read_pair(record_input& input, const srecord& record, const char* field) {
   int value = read_pair_or_end(input, record, field);
   if (value < 0) {
-    throw conversion_error{record.line,
-                           "record is shorter than its " + byte_count_text(record) + " says"};
+    throw conversion_error{record.line, "record is shorter than its " + byte_count_text(record) +
+                                            " says: the line was cut; assemble again, or mend it"};
   }
   return value;
 }
@@ -119,7 +147,8 @@ void check_address_space(const srecord& record) {
   if (last <= top) return;
   throw conversion_error{record.line, "record at " + address_text(record.address, record.type) + " with " +
                                           std::to_string(record.data.size()) + " bytes runs past " +
-                                          address_text(top, record.type) + ", the top of its address space"};
+                                          address_text(top, record.type) +
+                                          ", the top of its address space: check the ORG"};
 }
 
 bool is_ascii_text(unsigned char c) { return (c >= 0x20 && c < 0x7F) || is_line_end(c); }
@@ -172,49 +201,64 @@ bool skip_start_char(record_input& input) {
       throw conversion_error{input.line, "a line of Intel HEX, not a Motorola S-record: set the "
                                          "assembler to write S-records (S19)"};
     } else if (!is_blank(c)) {
-      throw conversion_error{input.line, "expected a record starting with 'S', found '" +
-                                             shown(c) + "'"};
+      throw conversion_error{input.line, "expected a record starting with 'S', found '" + shown(c) +
+                                             "': remove the line, or assemble again"};
     }
   }
   return false;
 }
 
-void check_text_kind(record_input& input) {
-  if (!fill_block(input)) return;
+input_kind check_text_kind(record_input& input) {
+  if (!fill_block(input)) return input_kind::s_records;
   std::string_view start(input.block.data(), input.filled);
   if (start.starts_with(UTF8_BYTE_ORDER_MARK)) {
     input.next = std::string_view(UTF8_BYTE_ORDER_MARK).size();
-    return;
+    return input_kind::s_records;
   }
   if (looks_like_utf16(start)) {
     throw conversion_error{0, "the file is saved as UTF-16 text: save it as plain text (ANSI or "
                               "UTF-8) or set the assembler to write plain S-records"};
   }
+  if (static_cast<unsigned char>(start.front()) == SEGMENT_START) return input_kind::coco_binary;
   if (has_control_bytes(start.substr(0, start.find_first_of("\r\n")))) {
-    throw conversion_error{0, "a binary file, not S-record text: set the assembler to write "
-                              "Motorola S-records (S19)"};
+    throw conversion_error{0, "a binary file, neither S-records nor a CoCo binary: set the assembler to "
+                              "write S-records (lwasm: --format=srec)"};
   }
+  return input_kind::s_records;
+}
+
+std::size_t read_raw(record_input& input, char* into, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count && (input.next < input.filled || fill_block(input))) {
+    std::size_t part = std::min(count - done, input.filled - input.next);
+    std::memcpy(into + done, input.block.data() + input.next, part);
+    input.next += part;
+    done += part;
+  }
+  return done;
 }
 
 void read_record_header(record_input& input, srecord& record) {
   record.line = input.line;
   int type = next_char(input);
   if (type == EOF || is_line_end(type)) {
-    throw conversion_error{record.line, "record ends after 'S'"};
+    throw conversion_error{record.line, "record ends after 'S': the line was cut; assemble again"};
   }
   record.type = static_cast<char>(type);
   int width = address_size(record.type);
   if (width == 0) {
-    throw conversion_error{record.line, "unknown record type \"S" + shown(type) + "\""};
+    throw conversion_error{record.line, "unknown record type \"S" + shown(type) +
+                                            "\": check the assembler's output format, and assemble again"};
   }
   record.byte_count = read_pair_or_end(input, record, "byte count");
   if (record.byte_count < 0) {
-    throw conversion_error{record.line, "record ends before its byte count"};
+    throw conversion_error{record.line, "record ends before its byte count: the line was cut; assemble again"};
   }
   if (record.byte_count < width + CHECKSUM_SIZE) {
     throw conversion_error{record.line, byte_count_text(record) + " is too small for an S" +
                                             record.type + " record, which needs at least " +
-                                            hex_text(width + CHECKSUM_SIZE, 2)};
+                                            hex_text(width + CHECKSUM_SIZE, 2) +
+                                            ": the file is damaged; assemble again"};
   }
   record.address = 0;
   for (int i = 0; i < width; ++i) {
@@ -243,10 +287,10 @@ void finish_full_record(record_input& input, srecord& record) {
     return;
   }
   if (hex_digit_value(c) >= 0) {
-    throw conversion_error{record.line,
-                           "record is longer than its " + byte_count_text(record) + " says"};
+    throw conversion_error{record.line, "record is longer than its " + byte_count_text(record) +
+                                            " says: lines were joined; assemble again, or mend it"};
   }
-  throw conversion_error{record.line, "unexpected '" + shown(c) + "' after the checksum"};
+  throw conversion_error{record.line, "unexpected '" + shown(c) + "' after the checksum: remove it"};
 }
 
 bool read_record(record_input& input, srecord& record) {

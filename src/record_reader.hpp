@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
-// The reader's place in the text. Lines end in CR, LF or CR LF alike.
-// The text is read in blocks: one call into the stream per block, not per
-// character, with the block's size the only memory it takes.
+// The reader's place in the text. Lines end in CR, LF or CR LF alike (and
+// CR CR LF, as text converted twice has them). The text is read in blocks:
+// one call into the stream per block, not per character, with the block's
+// size the only memory it takes. A CoCo binary file is read through it too,
+// byte for byte (read_raw).
 struct record_input {
   std::istream& text;
   long long line = 1;  // line of the next character; wide, as a file may hold any number
@@ -34,18 +36,25 @@ struct srecord {
   int checksum = 0;  // as the record carries it, right or wrong
 };
 
-// Where a record stands and what address it carries, kept for messages
-// once the record itself is gone.
+// Where a record (or a segment of a binary file) stands and what address
+// it carries, kept for messages once the record itself is gone. Its type is
+// that of an S-record of the same address width.
 struct record_mark {
-  long long line = 0;
+  input_place place;
   char type = 0;
   std::uint32_t address = 0;
 };
 record_mark mark_of(const srecord& record);
 
-// Called first: refuses a file that is plainly no S-record text (binary,
-// UTF-16) for what it is, and passes over a UTF-8 byte-order mark.
-void check_text_kind(record_input& input);
+enum class input_kind { s_records, coco_binary };
+
+// Called first: tells a CoCo binary file (its first byte SEGMENT_START) from
+// S-record text, refuses a file that is neither (another binary, UTF-16)
+// for what it is, and passes over a UTF-8 byte-order mark.
+input_kind check_text_kind(record_input& input);
+
+// Up to count bytes as they stand, for a binary file; fewer only at the end.
+std::size_t read_raw(record_input& input, char* into, std::size_t count);
 
 // Skips blanks and line ends up to the next record and takes its 'S'.
 // Answers false at the end of the text.

@@ -9,8 +9,8 @@
 
 #include <utility>
 
-std::vector<conversion_warning> make_loader(std::istream& s_records, std::string& loader) {
-  program_summary program = convert(s_records, loader);
+std::vector<conversion_warning> make_loader(std::istream& m_out, std::string& loader) {
+  program_summary program = convert(m_out, loader);
   long long stored_size = stored_program_size(loader);
   check_loader_fits(program, stored_size);
   std::vector<conversion_warning> warnings = input_warnings(program);
@@ -21,7 +21,7 @@ std::vector<conversion_warning> make_loader(std::istream& s_records, std::string
 }
 
 std::string warning_line(const conversion_warning& warning) {
-  return warning_line(warning.about_input ? place_text(INPUT_PATH, warning.line) + warning.message
+  return warning_line(warning.about_input ? place_text(INPUT_PATH, warning.place) + warning.message
                                           : warning.message);
 }
 

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-// Converts s_records into loader and checks the program against the CoCo.
+// Converts M.OUT's contents into loader and checks the program against the
+// CoCo.
 // Throws conversion_error when no loader may be written; otherwise answers
 // the warnings in the order they are printed: problems of the file first,
 // then of the CoCo.
-std::vector<conversion_warning> make_loader(std::istream& s_records, std::string& loader);
+std::vector<conversion_warning> make_loader(std::istream& m_out, std::string& loader);
 
 // The line a warning is printed as: one about M.OUT names the file (and its
 // line), one about the CoCo names neither.

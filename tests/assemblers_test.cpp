@@ -1,7 +1,8 @@
 // Files that real assemblers and S-record tools wrote (tests/data/assemblers,
-// whose README says what each holds): every layout they use must give the
-// loader of the program's one block, packed 32 values to a DATA line, with
-// reserved space as zeros, and only the messages that are due.
+// whose README says what each holds): every layout they use, and lwasm's
+// default binary format, must give the loader of the program's one block,
+// packed 32 values to a DATA line, with reserved space as zeros, and only
+// the messages that are due.
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(Assemblers, EachFileGivesTheLoaderOfItsPackedZeroFilledBlock) {
       {"lwasm-fill-103.s19", joined({ldx_screen, bytes(100, 0x12)}), ""},
       {"lwasm-rmb-gap.s19",
        joined({from_hex("8E37CB8D1539"), bytes(20, 0), from_hex("A68026FC39484900")}),
-       "4: no record fills $37B2-$37C5 (20 bytes): the loader POKEs 0 there\n"},
+       "4: nothing fills $37B2-$37C5 (20 bytes): the loader POKEs 0 there\n"},
       {"lwasm-entry-10-bytes-in.s19",
        joined({bytes(10, 0x39), from_hex("8E0500318D000FA6A0270A814024028A40A78020F239"),
                text_bytes("ENTRY 14252+10 RAN"), {0}}),
@@ -92,4 +93,69 @@ TEST(Assemblers, TheBundledExampleIsLwasmsOutputForItsSource) {
   const std::string loader = read_file(fs::path(EXAMPLES_DIR) / "line.bas");
   EXPECT_EQ(convert_text(example), loader);
   EXPECT_EQ(convert_text(in_32_byte_records), loader);
+}
+
+namespace {
+
+// "<place>: <message>" lines without their places.
+std::vector<std::string> without_places(const std::string& messages) {
+  std::vector<std::string> texts;
+  for (std::size_t start = 0, end; (end = messages.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = messages.substr(start, end - start);
+    texts.push_back(line.substr(line.find(": ") + 2));
+  }
+  return texts;
+}
+
+}  // namespace
+
+TEST(Assemblers, LwasmsBinaryFilesGiveWhatTheSameProgramInSRecordsGives) {
+  struct segment {
+    std::uint16_t address;
+    bytes data;
+  };
+  struct binary_case {
+    const char* name;
+    std::vector<segment> segments;  // as the file's README and source describe them
+    std::uint16_t entry;
+    bytes program;         // the block
+    std::string messages;  // naming segments by their offsets
+  };
+  // lwasm-decb-gap-entry.asm: the message, then LDX #$0400, LEAY msg,PCR,
+  // LDA ,Y+, BEQ done, STA ,X+, BRA loop, RTS.
+  const bytes message_and_code = joined({text_bytes("GAP AND ENTRY"), {0}, from_hex("8E0400318CECA6A02704A78020F839")});
+  const bytes example = joined({from_hex("8E0400866AA7808C060026F98E04EB318C09A6A02704A78020F839"),
+                                text_bytes("POKELOADER"), {0}});
+  const std::vector<binary_case> cases = {
+      {"lwasm-decb-example.bin", {{0x37AC, example}}, 0x37AC, example, ""},
+      {"lwasm-decb-gap-entry.bin",
+       {{0x37AC, message_and_code}, {0x382D, {1, 2, 3}}, {0x3A00, {9, 8, 7}}},
+       0x37BA,
+       joined({message_and_code, bytes(100, 0), {1, 2, 3}, bytes(464, 0), {9, 8, 7}}),
+       "byte 34: nothing fills $37C9-$382C (100 bytes), nor 1 more gap (564 bytes in all): the loader "
+       "POKEs 0 there\n"
+       "byte 50: the program starts 14 bytes in, at $37BA: type EXEC 14252+14 to run it, not EXEC "
+       "14252\n"},
+  };
+  for (const binary_case& c : cases) {
+    std::string file = assembled(c.name);
+    std::string written;
+    for (const segment& part : c.segments) written += binary_segment_of(part.address, part.data);
+    ASSERT_EQ(file, written + binary_end(c.entry)) << c.name << " is not laid out as its README says";
+
+    std::string loader;
+    std::string messages = messages_of(file, &loader);
+    EXPECT_EQ(messages, c.messages) << c.name;
+    EXPECT_EQ(parse_loader(loader).values, std::vector<int>(c.program.begin(), c.program.end())) << c.name;
+    // The same program as S-records, a record a segment: the same loader,
+    // and the same warnings but for where they point.
+    std::string s_records;
+    for (const segment& part : c.segments) s_records += s_record('1', part.address, part.data) + "\r\n";
+    s_records += s_record('9', c.entry, {}) + "\r\n";
+    std::string loader_from_s_records;
+    std::string s_record_messages = messages_of(s_records, &loader_from_s_records);
+    EXPECT_EQ(loader, loader_from_s_records) << c.name;
+    EXPECT_EQ(without_places(messages), without_places(s_record_messages)) << c.name;
+  }
+  EXPECT_EQ(convert_text(assembled("lwasm-decb-example.bin")), read_file(fs::path(EXAMPLES_DIR) / "line.bas"));
 }

@@ -216,8 +216,10 @@ TEST(CocoChecks, EntryPointOtherThanTheFirstByte) {
             "2: the program starts 3 bytes in, at $37AF: type EXEC 14252+3 to run it, not EXEC "
             "14252\n");
   EXPECT_EQ(messages_of(assembled_at(0x37AC, 0x37B0)),
-            "2: the end record starts the program at $37B0, outside $37AC-$37AF: check the "
-            "address after END\n");
+            "2: the entry point $37B0 is outside $37AC-$37AF: check the address after END\n");
+  // One byte below the start is outside too.
+  EXPECT_EQ(messages_of(std::string(EXAMPLE_RECORD) + "\r\nS90337AB1A\r\n"),
+            "2: the entry point $37AB is outside $37AC-$37CB: check the address after END\n");
   // Counted from the address it was assembled for, so EXEC is right even there.
   EXPECT_EQ(messages_of(assembled_at(0x4000, 0x4010, 32)),
             "1: assembled for $4000, but loaded at $37AC: use ORG $37AC unless the code is "

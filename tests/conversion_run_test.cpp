@@ -93,14 +93,14 @@ TEST(ConversionRun, GapsAreFilledWithZerosAndNamedInOneWarning) {
   std::string end = "S90337AC19\r\n";
   std::string loader;
   EXPECT_EQ(messages_of(first + s_record('1', 0x37CD, {7}) + "\r\n" + end, &loader),
-            "2: no record fills $37CC (1 byte): the loader POKEs 0 there\n");
+            "2: nothing fills $37CC (1 byte): the loader POKEs 0 there\n");
   EXPECT_NE(loader.find(",31,32\r\n\r\n20 DATA 0,7\r\n\r\n2000 FOR I=0 TO 33\r\n"), std::string::npos);
 
   // Several gaps, the records out of order: the lowest gap is named.
   std::string scattered = s_record('1', 0x3810, {9}) + "\r\n" + first +
                           s_record('1', 0x37F0, {8}) + "\r\n" + s_record('1', 0x37D0, {7}) + "\r\n" + end;
   EXPECT_EQ(messages_of(scattered, &loader),
-            "4: no record fills $37CC-$37CF (4 bytes) or 2 more gaps (66 bytes in all): the "
+            "4: nothing fills $37CC-$37CF (4 bytes), nor 2 more gaps (66 bytes in all): the "
             "loader POKEs 0 there\n");
   parsed_loader parsed = parse_loader(loader);
   ASSERT_EQ(parsed.values.size(), 101u);
@@ -136,7 +136,8 @@ TEST(ConversionRun, RejectsInputWithoutProgramBytes) {
 
 TEST(ConversionRun, SaysWhatAFileIsWhenItIsNoSRecordText) {
   const std::string binary =
-      "0: a binary file, not S-record text: set the assembler to write Motorola S-records (S19)";
+      "0: a binary file, neither S-records nor a CoCo binary: set the assembler to write S-records "
+      "(lwasm: --format=srec)";
   const std::string utf16 =
       "0: the file is saved as UTF-16 text: save it as plain text (ANSI or UTF-8) or set the "
       "assembler to write plain S-records";
@@ -150,6 +151,8 @@ TEST(ConversionRun, SaysWhatAFileIsWhenItIsNoSRecordText) {
   EXPECT_EQ(failure_of(std::string("\x8E\x04\x00\x86\x6A\xA7\x80\x8C\x06\x00", 10)), binary);
   EXPECT_EQ(failure_of(std::string("S1\x00\x01", 4)), binary);
   EXPECT_EQ(failure_of(std::string("\x7F\x00S\x00", 4)), binary);  // DEL is no text
+  EXPECT_EQ(failure_of("S1\x1F" + example), binary);  // the last control byte below space
+  EXPECT_EQ(failure_of(std::string("~\0S\0", 4) + utf16_of(example, false)), utf16);  // no byte-order mark
   EXPECT_EQ(failure_of("\xFF\xFE" + utf16_of(example, false)), utf16);
   EXPECT_EQ(failure_of("\xFE\xFF" + utf16_of(example, true)), utf16);
   EXPECT_EQ(failure_of(utf16_of(example, false)), utf16);
@@ -161,10 +164,10 @@ TEST(ConversionRun, SaysWhatAFileIsWhenItIsNoSRecordText) {
   // A one-line file closed by a DOS tool: its Ctrl-Z stands in the first line.
   EXPECT_EQ(convert_text(std::string(EXAMPLE_RECORD) + "\x1A"), EXAMPLE_LOADER);
   // After a byte-order mark, a control byte is a record's error like any other.
-  EXPECT_EQ(failure_of("\xEF\xBB\xBF\x01" + example), "1: expected a record starting with 'S', found '\\x01'");
+  EXPECT_EQ(failure_of("\xEF\xBB\xBF\x01" + example), "1: expected a record starting with 'S', found '\\x01': remove the line, or assemble again");
   // Only the first line is judged: later control bytes are a record's error.
   EXPECT_EQ(failure_of(std::string(EXAMPLE_RECORD) + "\r\n\x01"),
-            "2: expected a record starting with 'S', found '\\x01'");
+            "2: expected a record starting with 'S', found '\\x01': remove the line, or assemble again");
 }
 
 TEST(ConversionRun, DataLinesStopBelowTheForLine) {
@@ -201,12 +204,12 @@ TEST(ConversionRun, ProgramsPastTheLimitAreCountedToTheEndAndWriteNothing) {
 
 TEST(ConversionRun, ErrorsBeyondTheLimitStillNameTheirLine) {
   std::string text = full_records(MAX_DATA_LINES + 1) + "S1XX\r\n";
-  EXPECT_EQ(failure_of(text), "201: expected two hex digits for the byte count, found \"XX\"");
+  EXPECT_EQ(failure_of(text), "201: expected two hex digits for the byte count, found \"XX\": assemble again, or mend the line");
 }
 
 TEST(ConversionRun, ALineWithoutEndStopsAtItsByteCount) {
   std::string endless = "S1FF0000" + std::string(8 << 20, '0');
-  EXPECT_EQ(failure_of(endless), "1: record is longer than its byte count $FF says");
+  EXPECT_EQ(failure_of(endless), "1: record is longer than its byte count $FF says: lines were joined; assemble again, or mend it");
 }
 
 namespace {
@@ -237,8 +240,8 @@ TEST(ConversionRun, ReadErrorIsAFailureNotAnEarlyEnd) {
     convert(input, loader);
     FAIL() << "a read error passed for the end of the input";
   } catch (const conversion_error& error) {
-    EXPECT_EQ(error.line, 0);
-    EXPECT_EQ(error.message, "cannot read: Input/output error");
+    EXPECT_EQ(place_label(error.place), "0");
+    EXPECT_EQ(error.message, "cannot read: Input/output error: copy M.OUT to a sound disk, or assemble again");
   }
 }
 
@@ -271,6 +274,12 @@ TEST(ConversionRun, WrongChecksumsWarnButStillConvert) {
   EXPECT_EQ(messages_of(many),
             "1: checksum $FF, expected $FC (3 records wrong): M.OUT may be damaged; assemble "
             "again unless you patched it\n");
+
+  // Checksums below $10 keep their two digits: 04+37+AC+13 = $FA, whose
+  // complement is $05.
+  EXPECT_EQ(messages_of("S10437AC1300\r\nS90337AC19\r\n"),
+            "1: checksum $00, expected $05 (1 record wrong): M.OUT may be damaged; assemble again unless you "
+            "patched it\n");
 }
 
 TEST(ConversionRun, AnyOneDigitChangedInARecordIsNoticed) {

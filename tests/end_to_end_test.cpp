@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,13 +22,17 @@
 namespace fs = std::filesystem;
 
 TEST(EndToEnd, ConvertsTheBundledExampleSilently) {
-  tool_folder folder;
-  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
-  run_result result = folder.run();
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(read_file(folder.output), read_file(fs::path(EXAMPLES_DIR) / "line.bas"));
+  // As S-records, and as lwasm's default binary format.
+  for (const fs::path& input : {fs::path(EXAMPLES_DIR) / "M.OUT",
+                                fs::path(TEST_DATA_DIR) / "assemblers" / "lwasm-decb-example.bin"}) {
+    tool_folder folder;
+    fs::copy_file(input, folder.input);
+    run_result result = folder.run();
+    EXPECT_EQ(result.status, 0) << input;
+    EXPECT_EQ(result.out, "") << input;
+    EXPECT_EQ(result.err, "") << input;
+    EXPECT_EQ(read_file(folder.output), read_file(fs::path(EXAMPLES_DIR) / "line.bas")) << input;
+  }
 }
 
 TEST(EndToEnd, WritesTheExampleLoaderByteForByteOverAnOldOne) {
@@ -54,7 +59,7 @@ TEST(EndToEnd, BadInputFailsAndKeepsTheLastGoodLoader) {
        "pokeloader: c:/coco/as11/M.OUT:1: a line of Intel HEX, not a Motorola S-record: set the "
        "assembler to write S-records (S19)\n"},
       {full + "S12337CC0001\r\n",
-       "pokeloader: c:/coco/as11/M.OUT:2: record is shorter than its byte count $23 says\n"},
+       "pokeloader: c:/coco/as11/M.OUT:2: record is shorter than its byte count $23 says: the line was cut; assemble again, or mend it\n"},
       {"", "pokeloader: c:/coco/as11/M.OUT: the file is empty: did the assembler fail? Look at its "
            "messages and assemble again\n"},
       {"\xFF\xFEs\x001\x00", "pokeloader: c:/coco/as11/M.OUT: the file is saved as UTF-16 text: save it "
@@ -72,6 +77,9 @@ TEST(EndToEnd, BadInputFailsAndKeepsTheLastGoodLoader) {
       {full + s_record('1', 0x37C0, {1, 2}) + "\r\n",
        "pokeloader: c:/coco/as11/M.OUT:2: bytes $37C0-$37C1 are placed twice, here and on line "
        "1: move the ORG that goes back over them\n"},
+      {binary_segment_of(0x37AC, std::vector<std::uint8_t>(16, 0x12)).substr(0, 12) ,
+       "pokeloader: c:/coco/as11/M.OUT: segment at byte 0: the file ends inside this segment of 16 bytes: it was "
+       "cut short; assemble again\n"},
       {full + s_record('1', 0xC000, {0x39}) + "\r\n",
        "pokeloader: c:/coco/as11/M.OUT: program of 34901 bytes (34868 of them gaps) needs 1091 "
        "DATA lines; only 199 fit (6368 bytes): close the gaps\n"},
@@ -238,7 +246,7 @@ TEST(EndToEnd, WarningsComeAfterTheLoaderIsReplacedInAFixedOrder) {
             "wrong): M.OUT may be damaged; assemble again unless you patched it\n"
             "pokeloader: warning: c:/coco/as11/M.OUT: no S9 or S5 record at the end: M.OUT may be "
             "cut short; check that the program's last bytes are in the last DATA line\n"
-            "pokeloader: warning: c:/coco/as11/M.OUT:11: no record fills $4140-$415F (32 bytes): "
+            "pokeloader: warning: c:/coco/as11/M.OUT:11: nothing fills $4140-$415F (32 bytes): "
             "the loader POKEs 0 there\n"
             "pokeloader: warning: the loader (8037 bytes) needs PCLEAR 1 under Disk and Extended "
             "BASIC, leaving 1080 (Disk) or 3128 (Extended) bytes after line 2050\n"
@@ -246,7 +254,13 @@ TEST(EndToEnd, WarningsComeAfterTheLoaderIsReplacedInAFixedOrder) {
             "16151, $3F17) or crash the loader: the program needs 32K or 64K\n"
             "pokeloader: warning: c:/coco/as11/M.OUT:1: assembled for $4000, but loaded at $37AC: "
             "use ORG $37AC unless the code is position-independent\n");
-  EXPECT_EQ(read_file(folder.output), convert_text(text));
+  // The loader holds the 1900 bytes, the missing record's 32 as zeros.
+  parsed_loader loader = parse_loader(read_file(folder.output));
+  std::vector<int> program(1900, 200);
+  std::fill(program.begin() + 320, program.begin() + 352, 0);
+  EXPECT_EQ(loader.problem, "");
+  EXPECT_EQ(loader.values, program);
+  EXPECT_EQ(loader.for_bound, 1899);
   EXPECT_FALSE(folder.temporary_left());
 }
 

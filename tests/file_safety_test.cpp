@@ -169,7 +169,8 @@ TEST(FaultInjection, EveryFailingFileSystemCallIsReportedAndKeepsTheOldLoader) {
   const std::string at = "pokeloader: c:/coco/as11/";
   EXPECT_EQ(result_of("openat", "M.OUT").err, "pokeloader: " + folder.home.path.string() +
                                                   "/c:/coco/as11/M.OUT: cannot open: Input/output error\n");
-  EXPECT_EQ(result_of("read", "S0").err, at + "M.OUT: cannot read: Input/output error\n");
+  EXPECT_EQ(result_of("read", "S0").err,
+            at + "M.OUT: cannot read: Input/output error: copy M.OUT to a sound disk, or assemble again\n");
   EXPECT_EQ(result_of("openat", ".tmp").err, at + "line.bas: cannot write: Input/output error\n");
   EXPECT_EQ(result_of("write", "NEW").err, at + "line.bas: cannot write: Input/output error\n");
   EXPECT_EQ(result_of("rename", ".tmp").err, at + "line.bas: cannot replace: Input/output error\n");
@@ -184,6 +185,17 @@ TEST(FaultInjection, EveryFailingFileSystemCallIsReportedAndKeepsTheOldLoader) {
             "pokeloader: warning: c:/coco/as11/line.bas: the new loader is in place, but a power "
             "cut now may lose it: its folder was not flushed (Input/output error)\n");
   expect_fits(fsyncs[1]->result.err.substr(0, fsyncs[1]->result.err.size() - 1), "folder flush");
+  // Opening the folder, on the way to its flush, failing is the same warning.
+  EXPECT_EQ(result_of("openat", "O_DIRECTORY").status, 0);
+  EXPECT_EQ(result_of("openat", "O_DIRECTORY").err,
+            "pokeloader: warning: c:/coco/as11/line.bas: the new loader is in place, but a power "
+            "cut now may lose it: its folder was not flushed (Input/output error)\n");
+
+  // A write interrupted by a signal before it wrote anything is made again.
+  injected_run interrupted = run_failing(folder, {"write", 1, ""}, "EINTR", loader_only(folder, new_loader));
+  EXPECT_EQ(interrupted.result.status, 0) << describe(interrupted);
+  EXPECT_EQ(interrupted.result.err, "");
+  EXPECT_EQ(read_file(folder.output), new_loader);
 
   // A full disk, and a file too large for the process's limit.
   for (const char* error : {"ENOSPC", "EFBIG"}) {

@@ -32,7 +32,7 @@ std::vector<std::string> printed_for(const std::string& s_records) {
       lines.push_back(warning_line(warning));
     }
   } catch (const conversion_error& error) {
-    lines.push_back(error_line(INPUT_PATH, error.line, error.message));
+    lines.push_back(error_line(INPUT_PATH, error.place, error.message));
   }
   return lines;
 }
@@ -61,7 +61,7 @@ TEST(MessageLength, EveryMessageAboutWhatMOutHolds) {
   for (std::size_t at = all_damaged.find('\n'); at != std::string::npos; at = all_damaged.find('\n', at + 1)) {
     all_damaged[at - 1] = all_damaged[at - 1] == '0' ? '1' : '0';
   }
-  const std::vector<std::string> inputs = {
+  std::vector<std::string> inputs = {
       // The reader: each malformed record, far down the file.
       far_down(":0300300002337A1E"),
       far_down("S1\x01"),
@@ -94,6 +94,19 @@ TEST(MessageLength, EveryMessageAboutWhatMOutHolds) {
       far_down(many_gaps + s_record('7', 0xFFFF0000 + 2993, {})),
       far_down(s3_records(0xFFFF0000, 60, 1) + s_record('7', 0xFFFFFFFF, {})),
   };
+  // A binary file, each damage after 100000 segments, near a megabyte in.
+  std::string far_segments;
+  for (int i = 0; i < 100000; ++i) far_segments += binary_segment_of(static_cast<std::uint16_t>(i % 60000), {1});
+  const std::string end = binary_end(0xFFFF);
+  for (const std::string& damage :
+       {binary_segment_of(0x37AC, bytes_of(40, 1)).substr(0, 20), std::string("\0\x01", 2), std::string(),
+        end.substr(0, 3), end + std::string(1000000, '\0'), binary_segment_of(0x37AC, {}) + end,
+        binary_segment_of(0xFFFF, bytes_of(65535, 1)) + end, "\x42" + end, std::string("\xFF\xFF\xFF\xFF\xFF", 5)}) {
+    inputs.push_back(far_segments + damage);
+  }
+  // And its warnings: gaps, far segments, an entry outside the program.
+  inputs.push_back(binary_segment_of(0x0000, {1}) + binary_segment_of(0x0100, {2}) + binary_segment_of(0x1000, {3}) +
+                   binary_end(0xFFFF));
   for (const std::string& input : inputs) {
     std::vector<std::string> lines = printed_for(input);
     EXPECT_FALSE(lines.empty()) << "no message for input of " << input.size() << " bytes";
@@ -116,7 +129,10 @@ TEST(MessageLength, EveryFormOfTheCocoWarnings) {
     program.start = {100000, '3', 0xFFFF0000};
     for (std::uint32_t entry : {0xFFFF0000u + 6000, 0xFFFFFFFFu}) {
       program.end = record_mark{100001, '7', entry};
-      for (const conversion_warning& warning : coco_warnings(program, 12701)) {
+      std::vector<conversion_warning> warnings = coco_warnings(program, 12701);
+      // The loader's size, 16K, the load address and the entry point.
+      EXPECT_EQ(warnings.size(), 4u) << bytes << " bytes, entry " << entry;
+      for (const conversion_warning& warning : warnings) {
         expect_fits(warning_line(warning), "coco warning for " + std::to_string(bytes) + " bytes");
       }
     }

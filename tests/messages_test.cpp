@@ -74,6 +74,7 @@ TEST(Messages, CommandLineAnswersAndRefusalsTouchNoFile) {
       {"-h", 0, USAGE, ""},
       {"--version", 0, "pokeloader " POKELOADER_VERSION "\n", ""},
       {"'/?'", 0, USAGE, ""},
+      {"'-?'", 0, USAGE, ""},
       {"myprog.s19", 2, "", refusal("myprog.s19")},
       {"--verbose", 2, "", refusal("--verbose")},
       {"--help extra", 2, "", refusal("extra")},
@@ -86,7 +87,13 @@ TEST(Messages, CommandLineAnswersAndRefusalsTouchNoFile) {
       {"--wav=line.wav", 2, "", refusal("--wav=line.wav")},
       {"M.OUT --help", 2, "", refusal("M.OUT")},
       {"\"$(printf 'bad\\001')\"", 2, "", refusal("bad\\x01")},
+      // Kept whole up to 40 characters as shown, then cut short from the
+      // end, an escaped byte counting for the four characters it shows.
       {std::string(60, 'a'), 2, "", refusal(std::string(37, 'a') + "...")},
+      {std::string(40, 'b'), 2, "", refusal(std::string(40, 'b'))},
+      {"Begin-" + std::string(35, 'x') + "-End", 2, "", refusal("Begin-" + std::string(31, 'x') + "...")},
+      {"\"$(printf 'a\\001%.0s' $(seq 20))\"", 2, "",
+       refusal("a\\x01a\\x01a\\x01a\\x01a\\x01a\\x01a\\x01a...")},
       // M.OUT's own path, however it is written: nothing to copy anywhere.
       {"c:/coco/as11/M.OUT", 2, "", RUN_WITHOUT_ARGUMENTS},
       {"'C:\\coco\\as11\\m.out'", 2, "", RUN_WITHOUT_ARGUMENTS},
@@ -118,6 +125,7 @@ TEST(Messages, AMissingInputNamesTheFullPathAndTheLikelyFix) {
     const char* run_from;
     const char* tried;
     const char* fix;
+    const char* environment = "";  // a command the run goes under: env -u PWD
   };
   const char* const NO_AS11 =
       "the folder c:/coco/as11 does not exist: create it and have the assembler write M.OUT there";
@@ -149,8 +157,8 @@ TEST(Messages, AMissingInputNamesTheFullPathAndTheLikelyFix) {
        "a-program-with-a-long... is here: assemble to M.OUT, and link once: mkdir -p c:/coco && ln "
        "-s ../.. c:/coco/as11"},
       {"run from a folder without c:", "", "elsewhere", "elsewhere/c:/coco/as11/M.OUT",
-       "this folder holds no c: folder: run pokeloader from the one that does (see pokeloader "
-       "--help)"},
+       "this folder holds no c: folder: run pokeloader from the one that does, or make one here: "
+       "mkdir -p c:/coco/as11"},
       {"a C: folder on Linux", "mkdir -p upper/C:", "upper", "upper/c:/coco/as11/M.OUT",
        "C: is here, but on Linux names differ in case: rename it c:"},
       {"a COCO folder", "mv c:/coco c:/COCO", ".", "c:/coco/as11/M.OUT",
@@ -163,6 +171,12 @@ TEST(Messages, AMissingInputNamesTheFullPathAndTheLikelyFix) {
       {"c:/coco is a file", "rm -r c:/coco && touch c:/coco", ".", "c:/coco/as11/M.OUT", NO_AS11},
       {"nothing in as11", "", ".", "c:/coco/as11/M.OUT",
        "have the assembler write its S-record output (S19) to c:/coco/as11/M.OUT"},
+      // Without $PWD, or with one that names another folder, the working
+      // folder is the system's own.
+      {"no $PWD", "", ".", "c:/coco/as11/M.OUT",
+       "have the assembler write its S-record output (S19) to c:/coco/as11/M.OUT", "env -u PWD"},
+      {"a stale $PWD", "", ".", "c:/coco/as11/M.OUT",
+       "have the assembler write its S-record output (S19) to c:/coco/as11/M.OUT", "env PWD=/elsewhere"},
   };
   for (const missing_case& c : cases) {
     tool_folder folder;
@@ -172,9 +186,10 @@ TEST(Messages, AMissingInputNamesTheFullPathAndTheLikelyFix) {
     ASSERT_EQ(run_in(home, *c.arrange ? c.arrange : "true").status, 0) << c.mistake;
     fs::remove(home / "M.OUT");
     std::string before = snapshot(home);
-    run_result result = run_in(home / c.run_from, "'" POKELOADER_BINARY "'");
+    run_result result = run_in(home / c.run_from, std::string(c.environment) + " '" POKELOADER_BINARY "'");
     EXPECT_EQ(result.status, 1) << c.mistake;
-    EXPECT_EQ(result.err, "pokeloader: " + home.string() + "/" + c.tried + ": not found: " + c.fix + "\n")
+    std::string shown_home = *c.environment ? fs::canonical(home).string() : home.string();
+    EXPECT_EQ(result.err, "pokeloader: " + shown_home + "/" + c.tried + ": not found: " + c.fix + "\n")
         << c.mistake;
     EXPECT_EQ(snapshot(home), before) << c.mistake;
     // Counted as the path pokeloader was given, c:/coco/as11/M.OUT.

@@ -125,7 +125,12 @@ TEST(OutputFile, GivesUpWhenEveryNameIsTaken) {
   fs::path target = folder.path / "line.bas";
   write_file(target, "old");
   fs::create_directory(folder.path / "line.bas.taken.tmp");
-  replace_result result = replace_file(target.string(), "new", [] { return "taken"; });
+  int tried = 0;
+  replace_result result = replace_file(target.string(), "new", [&] {
+    ++tried;
+    return "taken";
+  });
+  EXPECT_EQ(tried, 100) << "names tried, as the README says";
   ASSERT_TRUE(result.error);
   EXPECT_EQ(result.error->message, "cannot write: every name tried for a new file beside it was taken");
   EXPECT_EQ(read_file(target), "old");
@@ -240,4 +245,15 @@ TEST(OutputFile, RemovesOnlyTheFileItCreated) {
   close_quietly(own);
   remove_own_file(own_path.string(), own);
   EXPECT_FALSE(fs::exists(own_path));
+}
+
+TEST(OutputFile, ATemporaryNameCarriesTheProcessIdAndIsNewEachTime) {
+  // "line.bas.<process>-<random>.tmp", as the README names leftovers.
+  const std::string process = std::to_string(getpid()) + "-";
+  std::string first = unique_text();
+  std::string second = unique_text();
+  EXPECT_EQ(first.rfind(process, 0), 0u) << first;
+  EXPECT_EQ(first.size(), process.size() + 8) << first;
+  EXPECT_EQ(first.find_first_not_of("0123456789abcdef", process.size()), std::string::npos) << first;
+  EXPECT_NE(first, second);
 }

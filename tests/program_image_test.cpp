@@ -2,6 +2,7 @@
 
 #include "diagnostic.hpp"
 #include "format.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ srecord data_record(long long line, std::uint32_t address, bytes data, char type
 // The records placed in the order given.
 image_builder placed(const std::vector<srecord>& records) {
   image_builder builder;
-  for (const srecord& record : records) place_record(builder, record);
+  for (const srecord& record : records) place_record(builder, mark_of(record), record.data);
   return builder;
 }
 
@@ -40,7 +41,7 @@ std::string failure_of(const std::vector<srecord>& records) {
   try {
     finish_image(placed(records));
   } catch (const conversion_error& error) {
-    return std::to_string(error.line) + ": " + error.message;
+    return place_label(error.place) + ": " + error.message;
   }
   return "no failure";
 }
@@ -65,7 +66,7 @@ TEST(ProgramImage, RecordsInAnyOrderMakeTheSameBlock) {
     program_image image = finish_image(placed(order));
     EXPECT_EQ(image.bytes, counting(0, 39));
     EXPECT_EQ(image.first.address, 0x37ACu);
-    EXPECT_EQ(image.first.line, 2) << "the record at the lowest address, wherever it stands";
+    EXPECT_EQ(image.first.place.line, 2) << "the record at the lowest address, wherever it stands";
     EXPECT_TRUE(image.gaps.empty());
   }
 }
@@ -82,10 +83,10 @@ TEST(ProgramImage, SpaceNoRecordFillsBecomesZerosAndIsNamed) {
   ASSERT_EQ(image.gaps.size(), 2u);
   EXPECT_EQ(image.gaps[0].address, 0x37B2u);
   EXPECT_EQ(image.gaps[0].size, 20u);
-  EXPECT_EQ(image.gaps[0].next.line, 4);
+  EXPECT_EQ(image.gaps[0].next.place.line, 4);
   EXPECT_EQ(image.gaps[1].address, 0x37C8u);
   EXPECT_EQ(image.gaps[1].size, 3u);
-  EXPECT_EQ(image.gaps[1].next.line, 6);
+  EXPECT_EQ(image.gaps[1].next.place.line, 6);
   EXPECT_EQ(gap_bytes(image.gaps), 23u);
 }
 
@@ -141,7 +142,8 @@ TEST(ProgramImage, ABlockPastTheDataLineLimitIsRefusedSayingHowMuchIsGap) {
 TEST(ProgramImage, BytesPastTheLimitAreCountedButNotHeld) {
   image_builder builder;
   for (std::uint32_t i = 0; i < 10 * MAX_DATA_LINES; ++i) {
-    place_record(builder, data_record(i + 1, LOAD_ADDRESS + 32 * i, bytes(32, 1)));
+    srecord record = data_record(i + 1, LOAD_ADDRESS + 32 * i, bytes(32, 1));
+    place_record(builder, mark_of(record), record.data);
     ASSERT_LE(builder.held.size(), static_cast<std::size_t>(MAX_PROGRAM_BYTES)) << "record " << i;
     ASSERT_LE(builder.pieces.size(), static_cast<std::size_t>(MAX_DATA_LINES)) << "record " << i;
   }

@@ -56,6 +56,29 @@ std::string s_record(char type, std::uint32_t address, const std::vector<std::ui
   return line;
 }
 
+namespace {
+
+std::string big_endian_word(unsigned word) {
+  return {static_cast<char>((word >> 8) & 0xFF), static_cast<char>(word & 0xFF)};
+}
+
+}  // namespace
+
+std::string binary_segment_of(std::uint16_t address, const std::vector<std::uint8_t>& data) {
+  std::string segment(1, '\0');
+  segment += big_endian_word(static_cast<unsigned>(data.size()));
+  segment += big_endian_word(address);
+  segment.append(data.begin(), data.end());
+  return segment;
+}
+
+std::string binary_end(std::uint16_t entry) {
+  std::string end(1, '\xFF');
+  end += big_endian_word(0);
+  end += big_endian_word(entry);
+  return end;
+}
+
 std::string full_records(int count) {
   std::string text;
   for (int record = 0; record < count; ++record) {
@@ -87,16 +110,20 @@ std::string repeated_byte_program(std::uint8_t value, int count) {
   return program_records(std::vector<std::uint8_t>(static_cast<std::size_t>(count), value));
 }
 
+std::string place_label(const input_place& place) {
+  return place.segment_offset >= 0 ? "byte " + std::to_string(place.segment_offset) : std::to_string(place.line);
+}
+
 std::string messages_of(const std::string& s_records, std::string* loader) {
   std::istringstream input(s_records);
   std::string made;
   std::string messages;
   try {
     for (const conversion_warning& warning : make_loader(input, made)) {
-      messages += std::to_string(warning.line) + ": " + warning.message + "\n";
+      messages += place_label(warning.place) + ": " + warning.message + "\n";
     }
   } catch (const conversion_error& error) {
-    messages = "error " + std::to_string(error.line) + ": " + error.message + "\n";
+    messages = "error " + place_label(error.place) + ": " + error.message + "\n";
     made.clear();
   }
   if (loader != nullptr) *loader = made;
@@ -110,7 +137,7 @@ std::string convert_text(const std::string& s_records, std::string* failure) {
     convert(input, loader);
   } catch (const conversion_error& error) {
     if (failure == nullptr) throw std::runtime_error(error.message);
-    *failure = std::to_string(error.line) + ": " + error.message;
+    *failure = place_label(error.place) + ": " + error.message;
     return "";
   }
   if (failure != nullptr) failure->clear();

@@ -18,6 +18,11 @@ extern const char OLD_LOADER[];
 // One S-record line, without its line end, with a correct checksum.
 std::string s_record(char type, std::uint32_t address, const std::vector<std::uint8_t>& data);
 
+// One segment of a CoCo binary file: $00, the length and the address (high
+// bytes first), then the bytes; and the end that names the entry point.
+std::string binary_segment_of(std::uint16_t address, const std::vector<std::uint8_t>& data);
+std::string binary_end(std::uint16_t entry);
+
 // count records of 32 bytes following on from 0x37AC, record i holding
 // i, i+1, ... i+31; 24-bit addresses leave room for far more than the
 // loader takes.
@@ -34,11 +39,16 @@ std::vector<std::uint8_t> loader_one_byte_too_large();
 // program_records of count copies of value.
 std::string repeated_byte_program(std::uint8_t value, int count);
 
+// A place in M.OUT as the tests write it: "12" for a line, "byte 43" for a
+// segment of a binary file.
+struct input_place;
+std::string place_label(const input_place& place);
+
 // What the run would print for text, each warning or the error on a line
-// of its own as "<line>: <message>", with its loader through loader.
+// of its own as "<place>: <message>", with its loader through loader.
 std::string messages_of(const std::string& s_records, std::string* loader = nullptr);
 
-// Runs the conversion in memory. On failure answers "<line>: <message>"
+// Runs the conversion in memory. On failure answers "<place>: <message>"
 // through failure and an empty loader.
 std::string convert_text(const std::string& s_records, std::string* failure = nullptr);
 

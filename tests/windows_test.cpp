@@ -60,7 +60,7 @@ std::string with_line_ends(std::string text, const std::string& line_end) {
 
 TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
   if (std::string why = missing_windows_tools(); !why.empty()) GTEST_SKIP() << why;
-  const std::string example = read_file(fs::path(EXAMPLES_DIR) / "M.OUT");  // lwasm's: LF
+  const std::string example = read_file(fs::path(EXAMPLES_DIR) / "M.OUT");  // lwasm's: CR LF
   const std::string first_record = std::string(EXAMPLE_RECORD) + "\r\n";
   struct windows_case {
     const char* name;
@@ -78,6 +78,9 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
       {"bytes placed twice", first_record + first_record, 1},
       {"a loader that fits under no BASIC", program_records(loader_one_byte_too_large()), 1},
       {"a damaged record and no end record", first_record.substr(0, 72) + "00\r\n", 0},
+      // Read as bytes: no CR LF or Ctrl-Z in it may be taken for text.
+      {"lwasm's binary format", binary_segment_of(0x37AC, {0x0D, 0x0A, 0x1A, 0x00, 0xFF, 0x0D}) + binary_end(0x37AD), 0},
+      {"a binary file cut short", binary_segment_of(0x37AC, {0x0D, 0x0A, 0x1A, 0x00}).substr(0, 7), 1},
   };
   const std::string old_loader = OLD_LOADER;
   wine_prefix windows;
@@ -211,4 +214,39 @@ TEST(WindowsBuild, FileCallsOfTheFailurePathsUnderWine) {
   run_result result = windows.run(check.string());
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(read_file(windows.home.path / "old.bas"), "new");
+}
+
+namespace {
+
+// A small disk of its own mounted on folder for the test's life, so that
+// a write there really fails for want of space.
+struct small_disk {
+  std::filesystem::path folder;
+  bool mounted;
+  explicit small_disk(const std::filesystem::path& where)
+      : folder(where),
+        mounted(std::system(("mount -t tmpfs -o size=16k tmpfs '" + where.string() + "' 2>/dev/null").c_str()) == 0) {}
+  ~small_disk() {
+    if (mounted) std::system(("umount '" + folder.string() + "'").c_str());
+  }
+  small_disk(const small_disk&) = delete;
+  small_disk& operator=(const small_disk&) = delete;
+};
+
+}  // namespace
+
+TEST(WindowsBuild, AWriteThatFailsForWantOfSpaceLeavesNoTemporaryFile) {
+  if (std::string why = missing_windows_tools(); !why.empty()) GTEST_SKIP() << why;
+  wine_prefix windows;
+  small_disk disk(windows.as11);
+  if (!disk.mounted) GTEST_SKIP() << "mounting a 16 KB tmpfs for C:\\coco\\as11 needs root";
+  // M.OUT and the old loader take three of its four pages; the new loader
+  // (12 KB) does not fit in the last one.
+  write_file(windows.as11 / "M.OUT", repeated_byte_program(200, 2999));
+  write_file(windows.as11 / "line.bas", OLD_LOADER);
+  run_result full = windows.run();
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err.rfind("pokeloader: c:/coco/as11/line.bas: cannot write: the disk is full (", 0), 0u) << full.err;
+  EXPECT_EQ(read_file(windows.as11 / "line.bas"), OLD_LOADER);
+  EXPECT_EQ(temporaries_in(windows.as11), 0);
 }

@@ -1,4 +1,5 @@
-// libFuzzer target: arbitrary bytes as the S-record file, converted in memory.
+// libFuzzer target: arbitrary bytes as M.OUT (S-record text or a CoCo
+// binary file), converted in memory.
 // Beyond "no crash", every loader that comes out must be one Color BASIC
 // can take, and every refusal or warning a one-line message that fits the
 // console.
@@ -33,9 +34,9 @@ void check_loader(const std::string& loader) {
 
 // One printable line, as printed within two lines of an 80-column console:
 // it goes to the console as it is.
-void check_message(long long line, const std::string& message, const std::string& printed) {
+void check_message(const input_place& place, const std::string& message, const std::string& printed) {
   if (message.empty()) broken("a message without text", "");
-  if (line < 0) broken("a negative line number", message);
+  if (place.line < 0) broken("a negative line number", message);
   for (char c : message) {
     if (c < 0x20 || c > 0x7E) broken("a message with an unprintable character", message);
   }
@@ -51,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     warnings = make_loader(s_records, loader);
   } catch (const conversion_error& error) {
-    check_message(error.line, error.message, error_line(INPUT_PATH, error.line, error.message));
+    check_message(error.place, error.message, error_line(INPUT_PATH, error.place, error.message));
     return 0;
   }
   check_loader(loader);
   for (const conversion_warning& warning : warnings) {
-    check_message(warning.line, warning.message, warning_line(warning));
+    check_message(warning.place, warning.message, warning_line(warning));
   }
   return 0;
 }
