@@ -17,9 +17,9 @@ constexpr char USAGE_HEAD[] =
     "Usage: pokeloader [--cas] [--wav]\n"
     "       pokeloader --help | /? | --version\n"
     "\n"
-    "Turns the S-record file of a 6809 program into a CoCo 2 BASIC loader:\n"
-    "  reads  c:/coco/as11/M.OUT     the assembler's Motorola S-records (S19)\n"
-    "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs them from 14252\n"
+    "Turns an assembled 6809 program into a CoCo 2 BASIC loader:\n"
+    "  reads  c:/coco/as11/M.OUT     the assembler's S-records or CoCo binary\n"
+    "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs it from 14252\n"
     "  --cas  also c:/coco/as11/line.cas, the loader on a cassette image\n"
     "  --wav  also c:/coco/as11/line.wav, the same tape as sound\n"
     "CLOAD reads either tape in a minute; typing line.bas in takes far longer.\n"
@@ -43,8 +43,9 @@ constexpr char USAGE_MESSAGES[] =
 #else
 constexpr char USAGE_PATHS[] =
     "The paths are relative to the working folder: run pokeloader from the\n"
-    "folder that holds c:. Or, once, in the folder where M.OUT is, make\n"
-    "c:/coco/as11 lead to that folder itself:\n"
+    "folder that holds c:, made there once with\n"
+    "  mkdir -p c:/coco/as11\n"
+    "Or make c:/coco/as11 lead to that folder itself (a loop of folders):\n"
     "  mkdir -p c:/coco && ln -s ../.. c:/coco/as11\n"
     "\n";
 constexpr char USAGE_MESSAGES[] =
