@@ -153,13 +153,16 @@ void check_address_space(const srecord& record) {
 
 bool is_ascii_text(unsigned char c) { return (c >= 0x20 && c < 0x7F) || is_line_end(c); }
 
-// A UTF-16 byte-order mark, or text whose every other byte is NUL.
+// A UTF-16 byte-order mark, or text whose every other byte is NUL. Without
+// a mark, big-endian text starts with NUL as a CoCo binary file does: it
+// must then start with a record's 'S', a segment length no loader takes
+// ($53xx), where a segment of 2560 bytes would look like "\0\n\0...".
 bool looks_like_utf16(std::string_view start) {
   if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return true;
   if (start.size() < 4) return false;
   auto at = [&](std::size_t i) { return static_cast<unsigned char>(start[i]); };
   bool little_endian = is_ascii_text(at(0)) && at(1) == 0 && is_ascii_text(at(2)) && at(3) == 0;
-  bool big_endian = at(0) == 0 && is_ascii_text(at(1)) && at(2) == 0 && is_ascii_text(at(3));
+  bool big_endian = at(0) == 0 && at(1) == RECORD_START && at(2) == 0 && is_ascii_text(at(3));
   return little_endian || big_endian;
 }
 

@@ -35,6 +35,13 @@ TEST(BinaryReader, TakesEverySegmentAndTheEntryPoint) {
                         &loader),
             "");
   EXPECT_EQ(parse_loader(loader).values, (std::vector<int>{1, 2, 3}));
+  // A segment of $0A00 bytes starts "$00 $0A $00": NUL, LF, NUL, as
+  // UTF-16 text would, but it is a program all the same.
+  std::string program = binary_segment_of(0x37AC, bytes(0x0A00, 1)) + binary_end(0x37AC);
+  ASSERT_EQ(program.substr(0, 4), std::string("\0\n\0\x37", 4));
+  std::string failure;
+  EXPECT_EQ(parse_loader(convert_text(program, &failure)).values.size(), 0x0A00u);
+  EXPECT_EQ(failure, "");
 }
 
 TEST(BinaryReader, RefusesWhatDoesNotParseToTheEnd) {
