@@ -51,11 +51,12 @@ failure make_under_new_name(const std::string& target, const name_source& unique
   return system_failure{failure_kind::other, "every name tried for a new file beside it was taken"};
 }
 
-// The permissions first, so the new text is never readable by more people
-// than the old one was.
-failure fill(const std::string& target, native_file& file, std::string_view contents) {
-  failure problem = copy_permissions(target, file);
-  if (!problem) problem = write_all(file, contents);
+// Fills a file just made, flushes it to the disk and closes it; the
+// permissions of the file at model first, so that what is written is never
+// readable by more people than the old text was.
+failure fill(const std::string& model, native_file& file, const std::function<failure(native_file&)>& write) {
+  failure problem = copy_permissions(model, file);
+  if (!problem) problem = write(file);
   if (problem) {
     close_quietly(file);
     return problem;
@@ -74,7 +75,9 @@ std::optional<file_error> stage(const new_file& wanted, const name_source& uniqu
     return create_new_file(name, staged.file, reason);
   };
   failure problem = make_under_new_name(staged.target, unique, create, staged.temporary);
-  if (!problem) problem = fill(staged.target, staged.file, wanted.contents);
+  if (!problem) {
+    problem = fill(staged.target, staged.file, [&](native_file& file) { return write_all(file, wanted.contents); });
+  }
   if (problem) return file_error{wanted.path, output_failure_text(output_step::write, *problem, staged.target)};
   return std::nullopt;
 }
@@ -100,13 +103,7 @@ create_result second_name(const std::string& existing, const std::string& name, 
   if (linked != create_result::failed) return linked;
   create_result made = create_new_file(name, file, reason);
   if (made != create_result::created) return made;
-  failure problem = copy_permissions(existing, file);
-  if (!problem) problem = copy_contents(existing, file);
-  if (problem) {
-    close_quietly(file);
-  } else {
-    problem = flush_and_close(file);
-  }
+  failure problem = fill(existing, file, [&](native_file& copy) { return copy_contents(existing, copy); });
   if (!problem) return create_result::created;
   remove_own_file(name, file);
   reason = *problem;
