@@ -150,7 +150,7 @@ std::optional<conversion_warning> gap_warning(const std::vector<program_gap>& ga
   return conversion_warning{first.next.place, "nothing fills " +
                                                  range_text(first.address, first.size, first.next.type) +
                                                  " (" + bytes_text(first.size) + ")" + more +
-                                                 ": the loader POKEs 0 there"};
+                                                 ": 0 is POKEd there"};
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(Assemblers, EachFileGivesTheLoaderOfItsPackedZeroFilledBlock) {
       {"lwasm-fill-103.s19", joined({ldx_screen, bytes(100, 0x12)}), ""},
       {"lwasm-rmb-gap.s19",
        joined({from_hex("8E37CB8D1539"), bytes(20, 0), from_hex("A68026FC39484900")}),
-       "4: nothing fills $37B2-$37C5 (20 bytes): the loader POKEs 0 there\n"},
+       "4: nothing fills $37B2-$37C5 (20 bytes): 0 is POKEd there\n"},
       {"lwasm-entry-10-bytes-in.s19",
        joined({bytes(10, 0x39), from_hex("8E0500318D000FA6A0270A814024028A40A78020F239"),
                text_bytes("ENTRY 14252+10 RAN"), {0}}),
@@ -132,8 +132,8 @@ TEST(Assemblers, LwasmsBinaryFilesGiveWhatTheSameProgramInSRecordsGives) {
        {{0x37AC, message_and_code}, {0x382D, {1, 2, 3}}, {0x3A00, {9, 8, 7}}},
        0x37BA,
        joined({message_and_code, bytes(100, 0), {1, 2, 3}, bytes(464, 0), {9, 8, 7}}),
-       "byte 34: nothing fills $37C9-$382C (100 bytes), nor 1 more gap (564 bytes in all): the loader "
-       "POKEs 0 there\n"
+       "byte 34: nothing fills $37C9-$382C (100 bytes), nor 1 more gap (564 bytes in all): 0 is POKEd "
+       "there\n"
        "byte 50: the program starts 14 bytes in, at $37BA: type EXEC 14252+14 to run it, not EXEC "
        "14252\n"},
   };

@@ -93,15 +93,15 @@ TEST(ConversionRun, GapsAreFilledWithZerosAndNamedInOneWarning) {
   std::string end = "S90337AC19\r\n";
   std::string loader;
   EXPECT_EQ(messages_of(first + s_record('1', 0x37CD, {7}) + "\r\n" + end, &loader),
-            "2: nothing fills $37CC (1 byte): the loader POKEs 0 there\n");
+            "2: nothing fills $37CC (1 byte): 0 is POKEd there\n");
   EXPECT_NE(loader.find(",31,32\r\n\r\n20 DATA 0,7\r\n\r\n2000 FOR I=0 TO 33\r\n"), std::string::npos);
 
   // Several gaps, the records out of order: the lowest gap is named.
   std::string scattered = s_record('1', 0x3810, {9}) + "\r\n" + first +
                           s_record('1', 0x37F0, {8}) + "\r\n" + s_record('1', 0x37D0, {7}) + "\r\n" + end;
   EXPECT_EQ(messages_of(scattered, &loader),
-            "4: nothing fills $37CC-$37CF (4 bytes), nor 2 more gaps (66 bytes in all): the "
-            "loader POKEs 0 there\n");
+            "4: nothing fills $37CC-$37CF (4 bytes), nor 2 more gaps (66 bytes in all): 0 is "
+            "POKEd there\n");
   parsed_loader parsed = parse_loader(loader);
   ASSERT_EQ(parsed.values.size(), 101u);
   EXPECT_EQ(std::count(parsed.values.begin(), parsed.values.end(), 0), 66);

@@ -247,7 +247,7 @@ TEST(EndToEnd, WarningsComeAfterTheLoaderIsReplacedInAFixedOrder) {
             "pokeloader: warning: c:/coco/as11/M.OUT: no S9 or S5 record at the end: M.OUT may be "
             "cut short; check that the program's last bytes are in the last DATA line\n"
             "pokeloader: warning: c:/coco/as11/M.OUT:11: nothing fills $4140-$415F (32 bytes): "
-            "the loader POKEs 0 there\n"
+            "0 is POKEd there\n"
             "pokeloader: warning: the loader (8037 bytes) needs PCLEAR 1 under Disk and Extended "
             "BASIC, leaving 1080 (Disk) or 3128 (Extended) bytes after line 2050\n"
             "pokeloader: warning: on a 16K CoCo 2 BASIC's stack may overwrite the last bytes (to "

@@ -104,15 +104,36 @@ TEST(MessageLength, EveryMessageAboutWhatMOutHolds) {
         binary_segment_of(0xFFFF, bytes_of(65535, 1)) + end, "\x42" + end, std::string("\xFF\xFF\xFF\xFF\xFF", 5)}) {
     inputs.push_back(far_segments + damage);
   }
-  // And its warnings: gaps, far segments, an entry outside the program.
-  inputs.push_back(binary_segment_of(0x0000, {1}) + binary_segment_of(0x0100, {2}) + binary_segment_of(0x1000, {3}) +
-                   binary_end(0xFFFF));
   for (const std::string& input : inputs) {
     std::vector<std::string> lines = printed_for(input);
     EXPECT_FALSE(lines.empty()) << "no message for input of " << input.size() << " bytes";
     for (const std::string& line : lines) expect_fits(line, "M.OUT");
   }
 }
+
+TEST(MessageLength, TheWarningsAboutABinaryFileAtTheirWidest) {
+  // An accepted program of 1-byte segments, the two that warnings name
+  // last in the file, past byte 20000: the lowest at $1000, a gap of 2000
+  // bytes, 1000 more gaps of 1 byte, then bytes up to 5000 in all (a
+  // loader BASIC still holds); an entry point far in, and one outside.
+  const std::uint16_t above_gap = 0x1000 + 1 + 2000;
+  std::string middle;
+  for (int i = 1; i <= 1000; ++i) middle += binary_segment_of(static_cast<std::uint16_t>(above_gap + 2 * i), {1});
+  for (int at = above_gap + 2001; at < 0x1000 + 5000; ++at) {
+    middle += binary_segment_of(static_cast<std::uint16_t>(at), {1});
+  }
+  middle += binary_segment_of(above_gap, {1}) + binary_segment_of(0x1000, {1});
+  for (std::uint16_t entry : {0x1000 + 4999, 0xFFFF}) {
+    std::vector<std::string> lines = printed_for(middle + binary_end(entry));
+    // The loader's size, 16K, the gaps, the load address, the entry point.
+    ASSERT_EQ(lines.size(), 5u) << entry << "\n" << (lines.empty() ? "" : lines[0]);
+    EXPECT_NE(lines[0].find("nothing fills $1001-$17D0 (2000 bytes), nor 1000 more gaps (3000 bytes in all)"),
+              std::string::npos)
+        << lines[0];
+    for (const std::string& line : lines) expect_fits(line, "binary warnings");
+  }
+}
+
 
 TEST(MessageLength, EveryFormOfTheCocoWarnings) {
   // The loader's size: every form at the widest figures it takes.
