@@ -55,10 +55,10 @@ inline std::string place_text(const std::string& path, const input_place& place)
   return place.line > 0 ? path + ":" + std::to_string(place.line) + ": " : path + ": ";
 }
 
-// "on line 12" or "in the segment at byte 43", for a message about another
-// place than its own.
+// "on line 12" or "at byte 43" (where a segment starts), for a message
+// about another place than its own.
 inline std::string where_text(const input_place& place) {
-  if (place.segment_offset >= 0) return "in the segment at byte " + std::to_string(place.segment_offset);
+  if (place.segment_offset >= 0) return "at byte " + std::to_string(place.segment_offset);
   return "on line " + std::to_string(place.line);
 }
 

@@ -73,7 +73,7 @@ TEST(BinaryReader, RefusesWhatDoesNotParseToTheEnd) {
       {"an end segment with a length", part + "\xFF" + std::string("\0\x01", 2) + "\x37\xAC",
        "byte 6: the end segment has length $0001, not $0000: the file is damaged; assemble again"},
       {"bytes placed twice", part + binary_segment_of(0x37AC, {1}) + end,
-       "byte 6: byte $37AC is placed twice, here and in the segment at byte 0: move the ORG that goes back "
+       "byte 6: byte $37AC is placed twice, here and at byte 0: move the ORG that goes back "
        "over them"},
       // Not starting with $00, it is no CoCo binary file at all.
       {"only the end", end,

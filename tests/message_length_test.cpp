@@ -132,6 +132,12 @@ TEST(MessageLength, TheWarningsAboutABinaryFileAtTheirWidest) {
         << lines[0];
     for (const std::string& line : lines) expect_fits(line, "binary warnings");
   }
+  // Bytes placed twice, both segments far into the file.
+  std::vector<std::string> overlap = printed_for(middle + binary_segment_of(0xFFF0, bytes_of(15, 1)) +
+                                                 binary_segment_of(0xFFF0, bytes_of(15, 2)) + binary_end(0));
+  ASSERT_EQ(overlap.size(), 1u);
+  EXPECT_NE(overlap[0].find("are placed twice, here and at byte "), std::string::npos) << overlap[0];
+  expect_fits(overlap[0], "bytes placed twice");
 }
 
 
