@@ -25,7 +25,7 @@ void check_nothing_follows(record_input& input, long long end_offset) {
                          " the end segment: a damaged file, or two joined; assemble again");
 }
 
-bool read_end(record_input& input, long long offset, unsigned length, binary_segment& segment) {
+void read_end(record_input& input, long long offset, unsigned length, binary_segment& segment) {
   if (length != 0) {
     refuse(offset, "the end segment has length " + hex_text(length, 4) +
                        ", not $0000: the file is damaged; assemble again");
@@ -33,7 +33,6 @@ bool read_end(record_input& input, long long offset, unsigned length, binary_seg
   check_nothing_follows(input, offset);
   segment.mark.type = TYPE_END_16;
   segment.data.clear();
-  return false;
 }
 
 }  // namespace
@@ -41,17 +40,24 @@ bool read_end(record_input& input, long long offset, unsigned length, binary_seg
 bool read_segment(record_input& input, long long& offset, binary_segment& segment) {
   char header[SEGMENT_HEADER_SIZE];
   std::size_t got = read_raw(input, header, sizeof header);
-  if (got == 0) throw conversion_error{0, "the file ends without its end segment ($FF): it was cut short; assemble again"};
+  if (got == 0) {
+    throw conversion_error{0, "the file ends without its end segment ($FF): it was cut short; assemble again"};
+  }
   unsigned kind = byte_at(header, 0);
   if (kind != SEGMENT_START && kind != SEGMENT_END) {
     refuse(offset, "expected a segment ($00) or the end ($FF), found " + hex_text(kind, 2) +
                        ": the file is damaged; assemble again");
   }
-  if (got < sizeof header) refuse(offset, "the file ends inside this segment's header: it was cut short; assemble again");
+  if (got < sizeof header) {
+    refuse(offset, "the file ends inside this segment's header: it was cut short; assemble again");
+  }
   unsigned length = word_at(header, 1);
   unsigned address = word_at(header, 3);
   segment.mark = {segment_at(offset), TYPE_DATA_16, address};
-  if (kind == SEGMENT_END) return read_end(input, offset, length, segment);
+  if (kind == SEGMENT_END) {
+    read_end(input, offset, length, segment);
+    return false;
+  }
   if (length == 0) refuse(offset, "a segment of 0 bytes: the file is damaged; assemble again");
   if (address + length > BINARY_ADDRESS_SPACE) {
     refuse(offset, "this segment of " + bytes_text(length) + " at " + hex_text(address, 4) +

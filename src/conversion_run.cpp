@@ -15,7 +15,6 @@ namespace {
 // Wide counts: a file far past the loader's limit is still counted exactly
 // for the message, without overflow.
 struct conversion_run {
-  bool binary = false;        // a CoCo binary file, not S-record text
   bool end_of_data = false;   // an end record was read
   long long records = 0;      // records of any type read
   long long data_records = 0; // S1, S2 and S3 records read, for the S5/S6 count
@@ -65,8 +64,8 @@ void take_record(conversion_run& run, const srecord& record) {
 
 // Every segment goes into the block as a record does; the end gives the
 // entry point as an end record does.
+// A binary file always holds bytes: its first segment is never empty.
 void read_binary_program(record_input& input, conversion_run& run) {
-  run.binary = true;
   binary_segment segment;
   for (long long offset = 0; read_segment(input, offset, segment);) {
     ++run.records;
@@ -76,10 +75,6 @@ void read_binary_program(record_input& input, conversion_run& run) {
 }
 
 void check_program_found(const conversion_run& run) {
-  if (run.binary && run.image.bytes_read == 0) {
-    throw conversion_error{0, "no program bytes: the file holds no segment; did the program assemble "
-                              "to nothing?"};
-  }
   if (run.records == 0) {
     throw conversion_error{0, "the file is empty: did the assembler fail? Look at its messages and "
                               "assemble again"};
