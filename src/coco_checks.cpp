@@ -3,6 +3,7 @@
 #include "diagnostic.hpp"
 #include "format.hpp"
 #include "record_reader.hpp"
+#include "stored_program.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -25,26 +26,47 @@ std::string listed(const std::vector<std::string>& items, const char* last_joint
   return text;
 }
 
-// Where each BASIC that overwrites this loader at its usual start stands.
+// The lowest address a BASIC's program text can start from: after PCLEAR 1
+// where it has one.
+int lowest_start(const basic_family& family) {
+  return family.pclear1_start ? family.pclear1_start : family.program_start;
+}
+
+// Where the BASICs stand with the program, in the order a user tries them
+// (the one leaving the least room first), up to the first that runs it
+// from its usual start: those that cannot run it before any that can, then
+// those that can after PCLEAR 1, with the bytes then left.
 struct basic_fit {
-  std::vector<std::string> lost;        // even after PCLEAR 1
-  std::vector<std::string> pclear1;     // fits after PCLEAR 1
-  std::vector<long long> pclear1_room;  // and the bytes then left
+  std::vector<const basic_family*> lost;
+  std::vector<const basic_family*> pclear1;
+  std::vector<long long> pclear1_room;
+  const basic_family* usual = nullptr;
 };
 
-basic_fit fit_of(long long stored_size) {
+basic_fit fit_of(const stored_sizes& sizes) {
   basic_fit fit;
   for (const basic_family& family : BASIC_FAMILIES) {
-    if (room_from(family.program_start, stored_size) >= 0) continue;
-    long long room = family.pclear1_start ? room_from(family.pclear1_start, stored_size) : -1;
-    if (room < 0) {
-      fit.lost.push_back(family.name);
-    } else {
-      fit.pclear1.push_back(family.name);
+    long long size = sizes.whole(family.dialect);
+    long long room = family.pclear1_start ? room_from(family.pclear1_start, size) : -1;
+    if (room_from(family.program_start, size) >= 0) {
+      fit.usual = &family;
+      break;
+    }
+    if (room >= 0) {
+      fit.pclear1.push_back(&family);
       fit.pclear1_room.push_back(room);
+    } else if (fit.pclear1.empty()) {
+      fit.lost.push_back(&family);
     }
   }
   return fit;
+}
+
+// "Disk", "Disk and Extended".
+std::string names_of(const std::vector<const basic_family*>& families) {
+  std::vector<std::string> names;
+  for (const basic_family* family : families) names.push_back(family->name);
+  return listed(names);
 }
 
 // "4606" for one BASIC, "2117 (Disk) or 4165 (Extended)" for two.
@@ -52,9 +74,22 @@ std::string rooms_text(const basic_fit& fit) {
   if (fit.pclear1.size() == 1) return std::to_string(fit.pclear1_room[0]);
   std::vector<std::string> rooms;
   for (std::size_t i = 0; i < fit.pclear1.size(); ++i) {
-    rooms.push_back(std::to_string(fit.pclear1_room[i]) + " (" + fit.pclear1[i] + ")");
+    rooms.push_back(std::to_string(fit.pclear1_room[i]) + " (" + fit.pclear1[i]->name + ")");
   }
   return listed(rooms, " or ");
+}
+
+// Of all BASICs, the one leaving the program the most room at its lowest
+// start.
+const basic_family& roomiest(const stored_sizes& sizes) {
+  const basic_family* best = &BASIC_FAMILIES[0];
+  for (const basic_family& family : BASIC_FAMILIES) {
+    if (room_from(lowest_start(family), sizes.whole(family.dialect)) >
+        room_from(lowest_start(*best), sizes.whole(best->dialect))) {
+      best = &family;
+    }
+  }
+  return *best;
 }
 
 // BASIC's stack and strings sit right above 16121 on a 16K machine, and the
@@ -68,7 +103,7 @@ std::optional<conversion_warning> sixteen_k_warning(long long byte_count) {
                                ") or crash the loader: the program"
                          : "the program (to " + end + ") runs past the end of RAM at " +
                                std::to_string(SIXTEEN_K_RAM_END) + ": it";
-  return conversion_warning{0, "on a 16K CoCo 2 " + what + " needs 32K or 64K", false};
+  return conversion_warning{0, "on a 16K CoCo 2 " + what + " needs 32K or 64K", message_about::coco};
 }
 
 // The loader always puts the program at 14252: code assembled for another
@@ -105,34 +140,58 @@ std::optional<conversion_warning> entry_point_warning(const program_summary& pro
 
 }  // namespace
 
-void check_loader_fits(const program_summary& program, long long stored_size) {
-  if (room_from(LOWEST_PROGRAM_START, stored_size) >= 0) return;
-  throw conversion_error{
-      0, "program of " + std::to_string(program.byte_count) + " bytes" +
-             of_them_gaps(gap_bytes(program.gaps)) + " makes a loader of " +
-             std::to_string(stored_size) + " bytes, but at most " +
-             std::to_string(room_from(LOWEST_PROGRAM_START, 0)) + " fit below " +
-             std::to_string(LOAD_ADDRESS) + ": make it smaller"};
+stored_sizes sizes_of(std::string_view loader, std::string_view client) {
+  stored_sizes sizes;
+  sizes.loader = static_cast<long long>(stored_program(loader, basic_dialect::color, 0).size());
+  if (client.empty()) return sizes;
+  sizes.client = stored_sizes_by_basic(client);
+  for (long long& size : sizes.client) size -= STORED_PROGRAM_END;
+  return sizes;
 }
 
-std::optional<std::string> memory_warning(long long stored_size) {
-  basic_fit fit = fit_of(stored_size);
-  if (fit.lost.empty() && fit.pclear1.empty()) return std::nullopt;
-  std::string loader = "the loader (" + std::to_string(stored_size) + " bytes) ";
-  const char* after = " bytes after line 2050";
-  if (fit.pclear1.empty()) {
-    return loader + "runs only under Color BASIC without Extended, leaving " +
-           std::to_string(room_from(LOWEST_PROGRAM_START, stored_size)) + after;
+void check_program_fits(const program_summary& program, const stored_sizes& sizes) {
+  const basic_family& best = roomiest(sizes);
+  long long most = room_from(lowest_start(best), 0);
+  if (room_from(lowest_start(best), sizes.whole(best.dialect)) >= 0) return;
+  if (sizes.loader > most) {
+    throw conversion_error{0, "program of " + std::to_string(program.byte_count) + " bytes" +
+                                  of_them_gaps(gap_bytes(program.gaps)) + " makes a loader of " +
+                                  std::to_string(sizes.loader) + " bytes, but at most " + std::to_string(most) +
+                                  " fit below " + std::to_string(LOAD_ADDRESS) + ": make it smaller"};
   }
-  std::string too_large = fit.lost.empty() ? "" : "is too large for " + listed(fit.lost) + " BASIC, and ";
-  return loader + too_large + "needs PCLEAR 1 under " + listed(fit.pclear1) + " BASIC, leaving " +
-         rooms_text(fit) + after;
+  throw conversion_error{0,
+                         "the loader (" + std::to_string(sizes.loader) + " bytes) and your lines (" +
+                             std::to_string(sizes.whole(best.dialect) - sizes.loader) +
+                             " bytes) exceed the " + std::to_string(most) + " that fit below " +
+                             std::to_string(LOAD_ADDRESS) + ": shorten them or the program",
+                         message_about::line_bas};
 }
 
+std::optional<std::string> memory_warning(const stored_sizes& sizes) {
+  basic_fit fit = fit_of(sizes);
+  if (fit.usual == &BASIC_FAMILIES[0] || (fit.usual == nullptr && fit.pclear1.empty())) return std::nullopt;
+  // Counted as the BASIC it is told to run under stores it: the user's lines
+  // may take more bytes where fewer of their keywords are known.
+  const basic_family& runs_under = fit.pclear1.empty() ? *fit.usual : *fit.pclear1.front();
+  long long size = sizes.whole(runs_under.dialect);
+  std::string subject = sizes.has_client() ? "the BASIC program (" + std::to_string(size) + " bytes) "
+                                           : "the loader (" + std::to_string(size) + " bytes) ";
+  const char* after = sizes.has_client() ? " bytes for variables" : " bytes after line 2050";
+  std::string too_large = "is too large for " + names_of(fit.lost) + " BASIC";
+  if (fit.pclear1.empty()) {
+    std::string room = std::to_string(room_from(runs_under.program_start, size));
+    if (runs_under.dialect == basic_dialect::color) {
+      return subject + "runs only under Color BASIC without Extended, leaving " + room + after;
+    }
+    return subject + too_large + "; under " + runs_under.name + " BASIC it leaves " + room + after;
+  }
+  return subject + (fit.lost.empty() ? "" : too_large + ", and ") + "needs PCLEAR 1 under " +
+         names_of(fit.pclear1) + " BASIC, leaving " + rooms_text(fit) + after;
+}
 
-std::vector<conversion_warning> coco_warnings(const program_summary& program, long long stored_size) {
+std::vector<conversion_warning> coco_warnings(const program_summary& program, const stored_sizes& sizes) {
   std::vector<conversion_warning> warnings;
-  if (auto memory = memory_warning(stored_size)) warnings.push_back({0, *memory, false});
+  if (auto memory = memory_warning(sizes)) warnings.push_back({0, *memory, message_about::coco});
   for (auto warning : {sixteen_k_warning(program.byte_count), load_address_warning(program.start),
                        entry_point_warning(program)}) {
     if (warning) warnings.push_back(*warning);

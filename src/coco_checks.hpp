@@ -1,5 +1,6 @@
-// The CoCo 2 as the loader meets it: whether the typed-in loader (its stored
-// size, from stored_program.hpp) leaves room below 14252 for its own POKEs,
+// The CoCo 2 as the loader meets it: whether line.bas once typed in (the
+// loader and the user's lines after 2050, their stored size from
+// stored_program.hpp) leaves room below 14252 for the loader's own POKEs,
 // whether the program fits a 16K machine, and whether it was assembled to
 // run where the loader puts it. The figures come from the Color BASIC ROM
 // listings.
@@ -8,8 +9,12 @@
 #include "conversion_run.hpp"
 #include "diagnostic.hpp"
 
+#include "format.hpp"
+
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The loop's variables I and K, 7 bytes each, follow the program text.
@@ -22,15 +27,31 @@ inline constexpr int LOADER_VARIABLES_SIZE = 2 * 7;
 // before the loader is entered). Color BASIC has no PCLEAR.
 struct basic_family {
   const char* name;
+  basic_dialect dialect;
   int program_start;
   int pclear1_start;  // 0: no PCLEAR
 };
 inline constexpr basic_family BASIC_FAMILIES[] = {
-    {"Disk", 9729, 5121},      // Disk Extended Color BASIC: $2601, $1401
-    {"Extended", 7681, 3073},  // Extended Color BASIC: $1E01, $0C01
-    {"Color", 1537, 0},        // Color BASIC: $0601, the lowest start of all
+    {"Disk", basic_dialect::disk, 9729, 5121},          // Disk Extended Color BASIC: $2601, $1401
+    {"Extended", basic_dialect::extended, 7681, 3073},  // Extended Color BASIC: $1E01, $0C01
+    {"Color", basic_dialect::color, 1537, 0},           // Color BASIC: $0601, the lowest start of all
 };
-inline constexpr int LOWEST_PROGRAM_START = 1537;
+
+// ---- What line.bas takes once typed in ---------------------------------------
+
+// The loader's lines take the same bytes under every BASIC; the user's lines
+// after 2050 may not, as each BASIC crunches only the keywords it knows.
+struct stored_sizes {
+  long long loader = 0;                // the two bytes that end the program included
+  std::array<long long, 3> client{};   // by basic_dialect; all 0 with no client lines
+
+  long long whole(basic_dialect basic) const { return loader + client[static_cast<std::size_t>(basic)]; }
+  bool has_client() const { return client != std::array<long long, 3>{}; }
+};
+
+// The sizes of the loader's text and of the client section's lines, all
+// numbered above 2050.
+stored_sizes sizes_of(std::string_view loader, std::string_view client);
 
 // ---- A 16K CoCo 2 -----------------------------------------------------------
 
@@ -42,16 +63,18 @@ inline constexpr int SIXTEEN_K_RAM_END = 16383;
 
 // ---- The checks ---------------------------------------------------------------
 
-// Throws conversion_error when the loader's own POKEs would overwrite it
-// even from the lowest start any CoCo 2 BASIC offers.
-void check_loader_fits(const program_summary& program, long long stored_size);
+// Throws conversion_error when the loader's own POKEs would overwrite it,
+// or the user's lines with it, even from the lowest start any CoCo 2 BASIC
+// offers: about M.OUT when the loader alone does not fit, about line.bas
+// when its lines tip the balance.
+void check_program_fits(const program_summary& program, const stored_sizes& sizes);
 
-// The warning for a loader of stored_size bytes that does not fit below
+// The warning for a loader (with the user's lines) that does not fit below
 // 14252 under every BASIC at its usual start; nothing when it does. Meant
-// for loaders check_loader_fits let through (at most 12701 bytes).
-std::optional<std::string> memory_warning(long long stored_size);
+// for what check_program_fits let through.
+std::optional<std::string> memory_warning(const stored_sizes& sizes);
 
 // Everything about the CoCo the user must know before typing the loader in,
 // in this order: the loader overwritten by its POKEs, a 16K machine, the
 // address the program was assembled for, where it starts.
-std::vector<conversion_warning> coco_warnings(const program_summary& program, long long stored_size);
+std::vector<conversion_warning> coco_warnings(const program_summary& program, const stored_sizes& sizes);

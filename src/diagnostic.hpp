@@ -70,19 +70,24 @@ inline std::string error_line(const std::string& path, const input_place& place,
 // "pokeloader: warning: <message>", as a warning is printed.
 inline std::string warning_line(const std::string& message) { return "pokeloader: warning: " + message; }
 
+// Which file a message is about: M.OUT, the old line.bas whose lines after
+// 2050 are kept, or neither, for what concerns the CoCo alone.
+enum class message_about { m_out, line_bas, coco };
+
 // What is wrong with the input, and where, when one place is to blame.
 struct conversion_error {
   input_place place;
   std::string message;
+  message_about about = message_about::m_out;
 };
 
 // Something the user must know before entering the loader. A warning about
-// M.OUT names the file (and the place, when one is to blame); one about the
-// CoCo alone names neither.
+// a file names it (and the place, when one is to blame); one about the CoCo
+// alone names neither.
 struct conversion_warning {
   input_place place;
   std::string message;
-  bool about_input = true;
+  message_about about = message_about::m_out;
 };
 
 // What went wrong with a file itself: path names it as the user knows it.

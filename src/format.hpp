@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 // ---- Files -----------------------------------------------------------------
 
@@ -108,30 +110,97 @@ inline constexpr char COCO_TRAILER[] =
 // The POKE loop puts the program's first byte here (the 14252 of line 2020).
 inline constexpr int LOAD_ADDRESS = 14252;
 
-// ---- The loader as Color BASIC stores it -----------------------------------
+// The trailer's last line. What follows it in line.bas is the user's own,
+// the client section, kept from run to run below the new loader.
+inline constexpr char CLIENT_SECTION_LINE[] = "2050 REM BEGIN CLIENT SECTION";
+inline constexpr unsigned CLIENT_SECTION_LINE_NUMBER = 2050;
+static_assert(std::string_view(COCO_TRAILER).find(CLIENT_SECTION_LINE) ==
+              sizeof COCO_TRAILER - sizeof CLIENT_SECTION_LINE - 4);
+// What the loader writes above that line, and rewrites on every run: NEW,
+// the empty lines, the banner line 1, the DATA lines and the loop.
+inline constexpr char LOADER_COMMAND[] = "NEW";
+inline constexpr unsigned LOADER_LINE_NUMBERS[] = {1, 2000, 2010, 2020, 2030};
+
+// ---- A program as BASIC stores it ------------------------------------------
+
+// The three BASICs of a CoCo 2, each holding every keyword of the one before
+// it: Color BASIC, Extended Color BASIC, Disk Extended Color BASIC.
+enum class basic_dialect { color, extended, disk };
 
 // Once typed in, each numbered line is kept as a 2-byte link (the address of
 // the next line), its 2-byte number, both high byte first, its text with
-// keywords as one-byte tokens, and a 0 byte. Two 0 bytes end the program.
-// Empty lines and NEW are not stored, nor the space after the line number.
+// keywords as tokens, and a 0 byte. Two 0 bytes end the program.
+// Lines without a number (NEW, RUN) are run, not stored; empty ones do
+// nothing.
 inline constexpr int STORED_LINK_SIZE = 2;
 inline constexpr int STORED_NUMBER_SIZE = 2;
 inline constexpr int STORED_LINE_OVERHEAD = STORED_LINK_SIZE + STORED_NUMBER_SIZE + 1;
 inline constexpr int STORED_PROGRAM_END = 2;
 
-struct basic_token {
-  const char* text;
-  std::uint8_t token;
+// The keyboard: each key's code is kept to 7 bits, and codes outside
+// FIRST_TYPED_CODE..LAST_TYPED_CODE ($20-$7A, lower case included) never
+// reach a line. A line takes at most MAX_TYPED_LINE keys, its number and
+// every space counted; the rest are ignored.
+inline constexpr unsigned char FIRST_TYPED_CODE = 0x20;
+inline constexpr unsigned char LAST_TYPED_CODE = 0x7A;
+inline constexpr int MAX_TYPED_LINE = 249;
+// Read digit by digit: a number above MAX_LINE_NUMBER_BEFORE_DIGIT before
+// one more digit is ?SN ERROR, so 63999 is the largest line number.
+inline constexpr unsigned MAX_LINE_NUMBER_BEFORE_DIGIT = 6399;
+inline constexpr unsigned MAX_LINE_NUMBER = 63999;
+
+// The keyword tables of the ROMs. A keyword's token is its table's first
+// token plus its place in the table; a function's is stored after
+// FUNCTION_TOKEN_PREFIX.
+inline constexpr const char* COLOR_COMMANDS[] = {
+    "FOR",  "GO",    "REM",  "'",     "ELSE",  "IF",    "DATA",  "PRINT",   "ON",     "INPUT", "END",
+    "NEXT", "DIM",   "READ", "RUN",   "RESTORE", "RETURN", "STOP", "POKE",  "CONT",   "LIST",  "CLEAR",
+    "NEW",  "CLOAD", "CSAVE", "OPEN", "CLOSE", "LLIST", "SET",   "RESET",   "CLS",    "MOTOR", "SOUND",
+    "AUDIO", "EXEC", "SKIPF", "TAB(", "TO",    "SUB",   "THEN",  "NOT",     "STEP",   "OFF",   "+",
+    "-",    "*",     "/",    "^",     "AND",   "OR",    ">",     "=",       "<"};
+inline constexpr const char* EXTENDED_COMMANDS[] = {
+    "DEL",   "EDIT",   "TRON",   "TROFF", "DEF",    "LET",   "LINE", "PCLS", "PSET",
+    "PRESET", "SCREEN", "PCLEAR", "COLOR", "CIRCLE", "PAINT", "GET",  "PUT",  "DRAW",
+    "PCOPY", "PMODE",  "PLAY",   "DLOAD", "RENUM",  "FN",    "USING"};
+inline constexpr const char* DISK_COMMANDS[] = {
+    "DIR",  "DRIVE", "FIELD",  "FILES",  "KILL",   "LOAD",   "LSET", "MERGE", "RENAME", "RSET",
+    "SAVE", "WRITE", "VERIFY", "UNLOAD", "DSKINI", "BACKUP", "COPY", "DSKI$", "DSKO$",  "DOS"};
+inline constexpr const char* COLOR_FUNCTIONS[] = {
+    "SGN", "INT",  "ABS", "USR",    "RND",   "SIN",    "PEEK", "LEN",   "STR$",   "VAL",
+    "ASC", "CHR$", "EOF", "JOYSTK", "LEFT$", "RIGHT$", "MID$", "POINT", "INKEY$", "MEM"};
+inline constexpr const char* EXTENDED_FUNCTIONS[] = {
+    "ATN", "COS", "TAN", "EXP", "FIX", "LOG", "POS", "SQR", "HEX$", "VARPTR", "INSTR", "TIMER", "PPOINT",
+    "STRING$"};
+inline constexpr const char* DISK_FUNCTIONS[] = {"CVN", "FREE", "LOC", "LOF", "MKN$", "AS"};
+
+struct keyword_table {
+  basic_dialect added_by;
+  bool functions;
+  std::uint8_t first_token;
+  std::span<const char* const> words;
 };
-// The keywords and operators the loader uses, with the tokens Color BASIC
-// stores for them.
-inline constexpr basic_token LOADER_TOKENS[] = {
-    {"FOR", 0x80},  {"REM", 0x82}, {"DATA", 0x86}, {"NEXT", 0x8B}, {"READ", 0x8D},
-    {"POKE", 0x92}, {"TO", 0xA5},  {"+", 0xAB},    {"=", 0xB3},
+inline constexpr std::uint8_t FUNCTION_TOKEN_PREFIX = 0xFF;
+// A typed line is searched for keywords through the tables in this order,
+// the first match winning (so ASC is found before AS). A BASIC searches only
+// the tables it has: a keyword it lacks stays letters.
+inline constexpr keyword_table KEYWORD_TABLES[] = {
+    {basic_dialect::color, false, 0x80, COLOR_COMMANDS},
+    {basic_dialect::extended, false, 0xB5, EXTENDED_COMMANDS},
+    {basic_dialect::disk, false, 0xCE, DISK_COMMANDS},
+    {basic_dialect::color, true, 0x80, COLOR_FUNCTIONS},
+    {basic_dialect::extended, true, 0x94, EXTENDED_FUNCTIONS},
+    {basic_dialect::disk, true, 0xA2, DISK_FUNCTIONS},
 };
-// After these the rest of the line is stored as typed.
+
+// Tokens the crunching of a line treats on their own: after REM (or ') the
+// rest of the line is kept as typed, after DATA everything up to a : outside
+// quotes; ' and ELSE are stored after a :, and ? is PRINT.
 inline constexpr std::uint8_t TOKEN_REM = 0x82;
+inline constexpr std::uint8_t TOKEN_APOSTROPHE = 0x83;
+inline constexpr std::uint8_t TOKEN_ELSE = 0x84;
 inline constexpr std::uint8_t TOKEN_DATA = 0x86;
+inline constexpr std::uint8_t TOKEN_PRINT = 0x87;
+inline constexpr char STATEMENT_SEPARATOR = ':';
 
 // ---- The cassette tape (line.cas) -------------------------------------------
 

@@ -5,6 +5,7 @@
 // on stderr and exit status 1 on any failure, with the previous files left
 // untouched.
 
+#include "client_section.hpp"
 #include "command_line.hpp"
 #include "format.hpp"
 #include "input_file.hpp"
@@ -47,17 +48,20 @@ int main(int argc, char** argv) {
   if (auto error = open_input(INPUT_PATH, fd)) return report_failure(error->path, 0, error->message);
   input_file_buffer input(fd);
   std::istream m_out(&input);
+  std::string old_line_bas;
+  if (auto error = read_old_loader(OUTPUT_PATH, old_line_bas)) return report_failure(error->path, 0, error->message);
 
-  // The loader is held in memory until it is complete: its size is bounded
-  // by the DATA line limit, and the old file must stay intact on any error.
-  std::string loader;
+  // line.bas is held in memory until it is complete: its size is bounded by
+  // the DATA line limit and BASIC's memory, and the old file must stay
+  // intact on any error.
+  std::string line_bas;
   std::vector<conversion_warning> warnings;
   try {
-    warnings = make_loader(m_out, loader);
+    warnings = make_loader(m_out, old_line_bas, line_bas);
   } catch (const conversion_error& error) {
-    return report_failure(INPUT_PATH, error.place, error.message);
+    return report_failure(path_of(error.about), error.place, error.message);
   }
-  replace_result replaced = replace_files(output_files(std::move(loader), outputs));
+  replace_result replaced = replace_files(output_files(std::move(line_bas), outputs));
   if (replaced.error) return report_failure(replaced.error->path, 0, replaced.error->message);
   for (const conversion_warning& warning : warnings) report_warning(warning_line(warning));
   if (replaced.warning) report_warning(warning_line(place_text(OUTPUT_PATH, 0) + *replaced.warning));

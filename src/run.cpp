@@ -2,6 +2,7 @@
 
 #include "cassette_sound.hpp"
 #include "cassette_tape.hpp"
+#include "client_section.hpp"
 #include "coco_checks.hpp"
 #include "conversion_run.hpp"
 #include "format.hpp"
@@ -9,29 +10,46 @@
 
 #include <utility>
 
-std::vector<conversion_warning> make_loader(std::istream& m_out, std::string& loader) {
+std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_view old_line_bas,
+                                            std::string& line_bas) {
+  std::string loader;
   program_summary program = convert(m_out, loader);
-  long long stored_size = stored_program_size(loader);
-  check_loader_fits(program, stored_size);
+  client_section client = client_section_of(old_line_bas);
+  stored_sizes sizes = sizes_of(loader, client.text);
+  check_program_fits(program, sizes);
   std::vector<conversion_warning> warnings = input_warnings(program);
-  for (conversion_warning& warning : coco_warnings(program, stored_size)) {
-    warnings.push_back(std::move(warning));
-  }
+  warnings.insert(warnings.end(), client.warnings.begin(), client.warnings.end());
+  for (conversion_warning& warning : coco_warnings(program, sizes)) warnings.push_back(std::move(warning));
+  line_bas += loader;
+  line_bas += client.text;
   return warnings;
 }
 
-std::string warning_line(const conversion_warning& warning) {
-  return warning_line(warning.about_input ? place_text(INPUT_PATH, warning.place) + warning.message
-                                          : warning.message);
+std::string path_of(message_about about) {
+  switch (about) {
+    case message_about::m_out:
+      return INPUT_PATH;
+    case message_about::line_bas:
+      return OUTPUT_PATH;
+    case message_about::coco:
+      break;
+  }
+  return "";
 }
 
-std::vector<new_file> output_files(std::string loader, const output_choice& choice) {
+std::string warning_line(const conversion_warning& warning) {
+  return warning_line(warning.about == message_about::coco ? warning.message
+                                                           : place_text(path_of(warning.about), warning.place) +
+                                                                 warning.message);
+}
+
+std::vector<new_file> output_files(std::string line_bas, const output_choice& choice) {
   std::vector<new_file> files;
   if (choice.cas || choice.wav) {
-    cassette_tape tape = tape_of(stored_program(loader, TAPE_PROGRAM_START));
+    cassette_tape tape = tape_of(stored_program(line_bas, basic_dialect::extended, TAPE_PROGRAM_START));
     if (choice.cas) files.push_back({CAS_PATH, cas_image(tape)});
     if (choice.wav) files.push_back({WAV_PATH, wav_sound(tape)});
   }
-  files.insert(files.begin(), {OUTPUT_PATH, std::move(loader)});
+  files.insert(files.begin(), {OUTPUT_PATH, std::move(line_bas)});
   return files;
 }

@@ -1,20 +1,38 @@
-// The loader as Color BASIC keeps it once it is typed in: each numbered line
-// linked to the next, its keywords as one-byte tokens. This is what CLOAD
-// reads from tape, and its size is what the loader takes of BASIC's memory.
+// A program as a CoCo 2 BASIC keeps it once its text is typed in: each
+// numbered line crunched (its keywords as tokens) and linked to the next,
+// in the order of the line numbers. This is what CLOAD reads from tape and
+// LOAD from disk, and its size is what the program takes of BASIC's memory.
 #pragma once
 
+#include "format.hpp"
+
+#include <array>
 #include <string>
 #include <string_view>
 
-// The program text of loader (CR LF lines) as BASIC stores it from address
-// start: every numbered line with its link, then the two 0 bytes that end
-// the program. Empty lines and NEW are left out, as BASIC leaves them out.
-std::string stored_program(std::string_view loader, int start);
+// What BASIC makes of one line typed at its keyboard, ENTER not included.
+struct typed_line {
+  bool numbered = false;          // it starts with a line number: stored, not run
+  bool number_too_large = false;  // past 63999: ?SN ERROR, and nothing stored
+  unsigned number = 0;
+  std::string body;               // crunched; for a numbered line empty when only the number was typed
+  // A lower-case letter where BASIC looks for keywords and names (outside
+  // quotes, REM and DATA): it takes neither in lower case.
+  bool lower_case_outside_text = false;
+  // The first BASIC that has every keyword crunched: any BASIC from it up
+  // stores the line alike.
+  basic_dialect needs = basic_dialect::color;
+};
+typed_line typed_line_of(std::string_view keys, basic_dialect basic);
 
-// Bytes BASIC stores for one loader line ("2010 READ K" takes 8); 0 for the
-// lines it does not store: empty ones and the NEW command.
-int stored_line_size(std::string_view line);
+// The program that typing text (lines ending in CR LF) into basic leaves,
+// as it sits in memory from address start: lines sorted by number, a later
+// line replacing an earlier one of the same number, a line of only a number
+// deleting that line; then the two 0 bytes that end the program. Its size
+// is VARTAB - TXTTAB.
+std::string stored_program(std::string_view text, basic_dialect basic, int start);
 
-// Bytes the whole loader takes as a stored program, the two end bytes
-// included.
-long long stored_program_size(std::string_view loader);
+// The bytes text takes once typed into each BASIC (VARTAB - TXTTAB),
+// indexed by basic_dialect; crunched once for all the BASICs that store it
+// alike.
+std::array<long long, 3> stored_sizes_by_basic(std::string_view text);

@@ -21,7 +21,7 @@ TEST(CassetteSound, DecodesBackIntoTheCassetteImage) {
   const fs::path loaders[] = {fs::path(EXAMPLES_DIR) / "line.bas",
                               fs::path(TEST_DATA_DIR) / "cassette" / "random-2000-line.bas"};
   for (const fs::path& loader : loaders) {
-    cassette_tape tape = tape_of(stored_program(read_file(loader), TAPE_PROGRAM_START));
+    cassette_tape tape = tape_of(stored_program(read_file(loader), basic_dialect::extended, TAPE_PROGRAM_START));
     std::string cas = cas_image(tape);
     decoded_sound sound = decode_wav(wav_sound(tape));
     EXPECT_EQ(sound.problem, "") << loader;
@@ -50,7 +50,7 @@ TEST(CassetteSound, TheLargestLoaderStaysWellUnderOneMegabyte) {
   // bit lasts longer than 8 samples: however its bytes fall, the sound of
   // its tape stays under 1 MB.
   std::string largest = convert_text(repeated_byte_program(0, 5740));
-  std::string stored = stored_program(largest, TAPE_PROGRAM_START);
+  std::string stored = stored_program(largest, basic_dialect::extended, TAPE_PROGRAM_START);
   ASSERT_EQ(stored.size(), 12701u);
   std::string cas = cas_image(tape_of(stored));
   std::size_t longest = 44 + 3 * 4800 + 8 * 8 * cas.size();

@@ -34,14 +34,16 @@ TEST(CocoChecks, StoredLineSizesCountedByHand) {
       // REM=1 " BEGIN CLIENT SECTION"=21
       {"2050 REM BEGIN CLIENT SECTION", 5 + 22},
   };
-  for (const line_case& c : cases) EXPECT_EQ(stored_line_size(c.line), c.size) << c.line;
+  for (const line_case& c : cases) {
+    EXPECT_EQ(stored_size(c.line + std::string("\r\n")) - STORED_PROGRAM_END, c.size) << c.line;
+  }
 }
 
 TEST(CocoChecks, BundledExampleLoaderSize) {
   std::string loader = read_file(std::filesystem::path(EXAMPLES_DIR) / "line.bas");
   // REM 63, DATA 10: 5+1+104, DATA 20: 5+1+17, FOR ... TO 37: 15,
   // READ 8, POKE 16, NEXT 8, REM 27, end of program 2.
-  EXPECT_EQ(stored_program_size(loader), 63 + 110 + 23 + 15 + 8 + 16 + 8 + 27 + 2);
+  EXPECT_EQ(stored_size(loader), 63 + 110 + 23 + 15 + 8 + 16 + 8 + 27 + 2);
 }
 
 namespace {
@@ -96,7 +98,7 @@ TEST(CocoChecks, SizeWarningOnEachSideOfEveryProgramStart) {
        "after line 2050"},
   };
   for (const size_case& c : cases) {
-    std::optional<std::string> warning = memory_warning(c.stored_size);
+    std::optional<std::string> warning = memory_warning({c.stored_size});
     if (c.warning == nullptr) {
       EXPECT_FALSE(warning) << c.stored_size << ": " << *warning;
     } else {
@@ -111,8 +113,8 @@ TEST(CocoChecks, ProgramsEitherSideOfTheDiskBasicLimit) {
   // one of n values: 7 + 4n - 1.
   const long long just_under = 141 + 32 * 134 + (6 + 4 * 18);  // 1042 bytes: 4507
   const long long just_over = 141 + 32 * 134 + (6 + 4 * 19);   // 1043 bytes: 4511
-  EXPECT_EQ(stored_program_size(convert_text(repeated_byte_program(200, 1042))), just_under);
-  EXPECT_EQ(stored_program_size(convert_text(repeated_byte_program(200, 1043))), just_over);
+  EXPECT_EQ(stored_size(convert_text(repeated_byte_program(200, 1042))), just_under);
+  EXPECT_EQ(stored_size(convert_text(repeated_byte_program(200, 1043))), just_over);
   EXPECT_EQ(messages_of(repeated_byte_program(200, 1042)), "");
   EXPECT_EQ(messages_of(repeated_byte_program(200, 1043)),
             "0: the loader (4511 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4606 bytes "
@@ -124,8 +126,8 @@ TEST(CocoChecks, ALoaderThatFitsUnderNoBasicIsRefused) {
   // stored bytes, the most that fit from 1537.
   std::vector<std::uint8_t> largest = bytes_of(2999, 200);
   std::vector<std::uint8_t> too_large = loader_one_byte_too_large();
-  EXPECT_EQ(stored_program_size(convert_text(program_records(largest))), 12701);
-  EXPECT_EQ(stored_program_size(convert_text(program_records(too_large))), 12702);
+  EXPECT_EQ(stored_size(convert_text(program_records(largest))), 12701);
+  EXPECT_EQ(stored_size(convert_text(program_records(too_large))), 12702);
 
   std::string loader;
   EXPECT_NE(messages_of(program_records(largest), &loader).find("leaving 0 bytes"), std::string::npos);
@@ -183,10 +185,10 @@ TEST(CocoChecks, ProgramsPastTheSixteenKStackWarn) {
     program_summary program;
     program.byte_count = c.bytes;
     program.start = {1, '1', LOAD_ADDRESS};
-    std::vector<conversion_warning> warnings = coco_warnings(program, 272);
+    std::vector<conversion_warning> warnings = coco_warnings(program, {272});
     ASSERT_EQ(warnings.size(), 1u) << c.bytes;
     EXPECT_EQ(warnings[0].message, c.warning);
-    EXPECT_FALSE(warnings[0].about_input);
+    EXPECT_EQ(warnings[0].about, message_about::coco);
   }
 }
 
@@ -226,4 +228,111 @@ TEST(CocoChecks, EntryPointOtherThanTheFirstByte) {
             "position-independent\n"
             "2: the program starts 16 bytes in, at $4010: type EXEC 14252+16 to run it, not EXEC "
             "14252\n");
+}
+
+TEST(CocoChecks, TheUsersLinesCountAsEachBasicStoresThem) {
+  // 1042 three-digit values: a loader of 4507 bytes, silent alone.
+  const std::string m_out = repeated_byte_program(200, 1042);
+  const std::string loader = convert_text(m_out);
+  // PCLEAR is Extended BASIC's and LOAD Disk BASIC's: each BASIC that lacks
+  // one keeps its letters.
+  const std::string client = "2060 PCLEAR 1:LOAD\"X\"\r\n2070 REM\r\n";
+  stored_sizes sizes = sizes_of(loader, client);
+  EXPECT_EQ(sizes.loader, 4507);
+  for (basic_dialect basic : {basic_dialect::color, basic_dialect::extended, basic_dialect::disk}) {
+    // What BASIC holds once all of line.bas is typed in: VARTAB - TXTTAB.
+    EXPECT_EQ(sizes.whole(basic), stored_size(loader + client, basic)) << static_cast<int>(basic);
+  }
+  // C0 20 31 3A D3 22 58 22, PCLEAR 1: then LOAD in letters, then all 16
+  // characters as typed; each with its link, number and end (5), then REM.
+  EXPECT_EQ(sizes.whole(basic_dialect::disk), 4507 + 13 + 6);
+  EXPECT_EQ(sizes.whole(basic_dialect::extended), 4507 + 16 + 6);
+  EXPECT_EQ(sizes.whole(basic_dialect::color), 4507 + 21 + 6);
+
+  struct fit_case {
+    const char* client;
+    const char* messages;
+  };
+  const fit_case cases[] = {
+      {"", ""},
+      {"RUN\r\n", "line.bas 82: \"RUN\" has no line number: the tape and disk leave it out\n"},
+      {"2060 EXEC\r\n",
+       "0: the BASIC program (4513 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4604 bytes for variables\n"},
+      // As Disk BASIC stores it, which PCLEAR 1 is for.
+      {"2060 PCLEAR 1:LOAD\"X\"\r\n",
+       "0: the BASIC program (4520 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4597 bytes for variables\n"},
+  };
+  for (const fit_case& c : cases) {
+    EXPECT_EQ(messages_of(m_out, nullptr, loader + c.client), c.messages) << c.client;
+  }
+}
+
+TEST(CocoChecks, EachBasicIsToldWhatItsOwnStoredSizeLeaves) {
+  struct size_case {
+    stored_sizes sizes;
+    const char* warning;  // nullptr: silent
+  };
+  const size_case cases[] = {
+      {{4000, {0, 0, 509}}, nullptr},
+      {{4000, {2558, 2557, 510}},
+       "the BASIC program (4510 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4607 bytes for variables"},
+      // Where Disk BASIC crunches far more of the lines than the others,
+      // they are Disk BASIC's lines: told as it stores them.
+      {{4000, {3000, 2700, 400}}, nullptr},
+      {{9000, {500, 400, 200}},
+       "the BASIC program (9400 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Extended BASIC, "
+       "leaving 1765 bytes for variables"},
+      {{9000, {4000, 0, 0}},
+       "the BASIC program (9000 bytes) needs PCLEAR 1 under Disk and Extended BASIC, leaving 117 (Disk) or "
+       "2165 (Extended) bytes for variables"},
+      {{9000, {3000, 2000, 200}},
+       "the BASIC program (11000 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Extended BASIC, "
+       "leaving 165 bytes for variables"},
+      {{4500, {7000, 1000, 200}},
+       "the BASIC program (4700 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4417 bytes for variables"},
+      {{9000, {1000, 10, 500}},
+       "the BASIC program (9010 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Extended BASIC, "
+       "leaving 2155 bytes for variables"},
+      // Sizes no real lines give (Disk BASIC never stores more than
+      // Extended), worded all the same.
+      {{6000, {0, 0, 3200}},
+       "the BASIC program (6000 bytes) is too large for Disk BASIC; under Extended BASIC it leaves 557 bytes for "
+       "variables"},
+  };
+  for (const size_case& c : cases) {
+    std::optional<std::string> warning = memory_warning(c.sizes);
+    if (c.warning == nullptr) {
+      EXPECT_FALSE(warning) << *warning;
+    } else {
+      EXPECT_EQ(warning.value_or("(silent)"), c.warning);
+    }
+  }
+}
+
+TEST(CocoChecks, LinesThatTipTheLoaderOverEveryBasicAreRefused) {
+  // 2999 three-digit values: a loader of 12701 bytes, the most that fit.
+  const std::string largest = repeated_byte_program(200, 2999);
+  const std::string loader = convert_text(largest);
+  EXPECT_EQ(messages_of(largest, nullptr, loader + "2060 END\r\n"),
+            "error line.bas 0: the loader (12701 bytes) and your lines (6 bytes) exceed the 12701 that fit "
+            "below 14252: shorten them or the program\n");
+  // Lines of Extended BASIC keywords, which Color BASIC keeps as letters,
+  // are counted for the BASIC with the most room, here Extended BASIC after
+  // PCLEAR 1: 11165 bytes fit from 3073.
+  const std::string smaller = repeated_byte_program(200, 1850);
+  std::string lines;
+  for (int line = 0; line < 20; ++line) {
+    lines += std::to_string(2060 + line) + " X=0";
+    for (int term = 0; term < 20; ++term) lines += "+PPOINT(1,2)";
+    lines += "\r\n";
+  }
+  stored_sizes sizes = sizes_of(convert_text(smaller), lines);
+  EXPECT_EQ(messages_of(smaller, nullptr, convert_text(smaller) + lines),
+            "error line.bas 0: the loader (" + std::to_string(sizes.loader) + " bytes) and your lines (" +
+                std::to_string(sizes.client[static_cast<std::size_t>(basic_dialect::extended)]) +
+                " bytes) exceed the 11165 that fit below 14252: shorten them or the program\n");
+  // A loader too large alone is still M.OUT's.
+  EXPECT_EQ(messages_of(program_records(loader_one_byte_too_large()), nullptr, loader + "2060 END\r\n"),
+            "error 0: program of 3000 bytes makes a loader of 12702 bytes, but at most 12701 fit below 14252: "
+            "make it smaller\n");
 }

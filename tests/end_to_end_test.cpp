@@ -319,7 +319,7 @@ TEST(EndToEnd, TapeOptionsAddTheTapeFilesAndChangeNothingElse) {
       // carries the same tape.
       const std::string stored = input.name == std::string("the example")
                                      ? example_stored
-                                     : stored_program(read_file(folder.output), TAPE_PROGRAM_START);
+                                     : stored_program(read_file(folder.output), basic_dialect::extended, TAPE_PROGRAM_START);
       bool written = result.status == 0;
       if (written && c.cas) {
         read_tape tape = read_cas(read_file(folder.cas));
@@ -341,4 +341,107 @@ TEST(EndToEnd, TapeOptionsAddTheTapeFilesAndChangeNothingElse) {
       }
     }
   }
+}
+
+namespace {
+
+const std::string EXAMPLE_LINE_BAS = read_file(fs::path(EXAMPLES_DIR) / "line.bas");
+const char USER_LINES[] = "2060 EXEC 14252\r\n2070 PRINT \"DONE\"\r\n";
+
+}  // namespace
+
+TEST(EndToEnd, TheUsersLinesAreKeptAndTravelWithTheLoader) {
+  // The user's lines, typed after 2050 with LF ends, come back below the
+  // new loader with CR LF, and the tape holds them too: CLOAD, then RUN.
+  tool_folder folder;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+  write_file(folder.output, OLD_LOADER + std::string("2050 REM BEGIN CLIENT SECTION\n2060 EXEC 14252\n2070 PRINT \"DONE\""));
+  run_result result = folder.run("--cas");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(read_file(folder.output), EXAMPLE_LINE_BAS + USER_LINES);
+  read_tape tape = read_cas(read_file(folder.cas));
+  EXPECT_EQ(tape.problem, "");
+  EXPECT_EQ(tape.program, stored_program(EXAMPLE_LINE_BAS + USER_LINES, basic_dialect::extended, TAPE_PROGRAM_START));
+  EXPECT_NE(tape.program.find("\xA2 14252"), std::string::npos) << "EXEC 14252 is not on the tape";
+  // A second run over the same M.OUT changes nothing.
+  const std::string before = read_file(folder.output);
+  EXPECT_EQ(folder.run().status, 0);
+  EXPECT_EQ(read_file(folder.output), before);
+}
+
+TEST(EndToEnd, LinesThatCannotBeKeptChangeNoFile) {
+  struct client_case {
+    std::string old_line_bas;
+    int status;
+    std::string err;
+  };
+  const std::string at = "pokeloader: c:/coco/as11/line.bas:";
+  const std::vector<client_case> cases = {
+      {EXAMPLE_LINE_BAS + USER_LINES + "2040 END\r\n", 1,
+       at + "22: line 2040 is not after 2050: typed in, it would land in the loader or replace one of its lines; "
+            "renumber it\n"},
+      {EXAMPLE_LINE_BAS + USER_LINES + "2080 REM \t\r\n", 1,
+       at + "22: column 10: a tab cannot be typed on the CoCo's keyboard: replace or remove it\n"},
+      {"2055 X=1\r\n" + EXAMPLE_LINE_BAS + USER_LINES, 1,
+       at + "1: line 2055 is above 2050, where each run writes the loader anew: move it after line 2050\n"},
+      {OLD_LOADER + std::string(USER_LINES), 1,
+       at + "6: line 2060 follows no \"2050 REM BEGIN CLIENT SECTION\": put that line back above it\n"},
+      {EXAMPLE_LINE_BAS + USER_LINES + "RUN\r\n", 0,
+       "pokeloader: warning: c:/coco/as11/line.bas:22: \"RUN\" has no line number: the tape and disk leave it "
+       "out\n"},
+  };
+  for (const client_case& c : cases) {
+    tool_folder folder;
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+    write_file(folder.output, c.old_line_bas);
+    write_file(folder.cas, "old tape");
+    write_file(folder.wav, "old sound");
+    run_result result = folder.run("--cas --wav");
+    EXPECT_EQ(result.status, c.status) << c.err;
+    EXPECT_EQ(result.err, c.err);
+    if (c.status == 0) {
+      EXPECT_EQ(read_file(folder.output), c.old_line_bas);
+      EXPECT_EQ(read_cas(read_file(folder.cas)).program,
+                stored_program(c.old_line_bas, basic_dialect::extended, TAPE_PROGRAM_START));
+    } else {
+      EXPECT_EQ(read_file(folder.output), c.old_line_bas) << c.err;
+      EXPECT_EQ(read_file(folder.cas), "old tape") << c.err;
+      EXPECT_EQ(read_file(folder.wav), "old sound") << c.err;
+    }
+    EXPECT_FALSE(folder.temporary_left()) << c.err;
+  }
+}
+
+TEST(EndToEnd, AnOldLoaderIsReadOnlyWhenItIsAFileOrALinkToOne) {
+  // A FIFO is refused at once, never waited on; a device is never read.
+  struct blocked_case {
+    const char* what;
+    void (*plant)(const fs::path&);
+    const char* message;
+  };
+  const blocked_case cases[] = {
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       "cannot replace: it is a FIFO (named pipe), not a file"},
+      {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "cannot replace: it is a device, not a file"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "cannot replace: it is a folder, not a file"},
+  };
+  for (const blocked_case& c : cases) {
+    tool_folder folder;
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+    c.plant(folder.output);
+    run_result result = folder.run_with("timeout -s KILL 10");
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_EQ(result.err, std::string("pokeloader: c:/coco/as11/line.bas: ") + c.message + "\n");
+    EXPECT_FALSE(folder.temporary_left()) << c.what;
+  }
+  // A link is followed to the user's lines, and stays a link.
+  tool_folder folder;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+  write_file(folder.home.path / "mine.bas", EXAMPLE_LINE_BAS + USER_LINES);
+  fs::create_symlink(folder.home.path / "mine.bas", folder.output);
+  EXPECT_EQ(folder.run().status, 0);
+  EXPECT_TRUE(fs::is_symlink(folder.output));
+  EXPECT_EQ(read_file(folder.home.path / "mine.bas"), EXAMPLE_LINE_BAS + USER_LINES);
 }

@@ -171,6 +171,10 @@ TEST(FaultInjection, EveryFailingFileSystemCallIsReportedAndKeepsTheOldLoader) {
                                                   "/c:/coco/as11/M.OUT: cannot open: Input/output error\n");
   EXPECT_EQ(result_of("read", "S0").err,
             at + "M.OUT: cannot read: Input/output error: copy M.OUT to a sound disk, or assemble again\n");
+  // The old line.bas is read for the user's lines after 2050.
+  const std::string unread = at + "line.bas: cannot read it to keep your lines after 2050: Input/output error\n";
+  EXPECT_EQ(result_of("openat", "line.bas\", O_RDONLY").err, unread);
+  EXPECT_EQ(result_of("read", "NEW").err, unread);
   EXPECT_EQ(result_of("openat", ".tmp").err, at + "line.bas: cannot write: Input/output error\n");
   EXPECT_EQ(result_of("write", "NEW").err, at + "line.bas: cannot write: Input/output error\n");
   EXPECT_EQ(result_of("rename", ".tmp").err, at + "line.bas: cannot replace: Input/output error\n");

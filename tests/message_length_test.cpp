@@ -16,23 +16,25 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// What a run prints for s_records, line by line, as main prints it.
-std::vector<std::string> printed_for(const std::string& s_records) {
+// What a run prints for s_records over the old line.bas, line by line, as
+// main prints it.
+std::vector<std::string> printed_for(const std::string& s_records, const std::string& old_line_bas = "") {
   std::istringstream input(s_records);
   std::string loader;
   std::vector<std::string> lines;
   try {
-    for (const conversion_warning& warning : make_loader(input, loader)) {
+    for (const conversion_warning& warning : make_loader(input, old_line_bas, loader)) {
       lines.push_back(warning_line(warning));
     }
   } catch (const conversion_error& error) {
-    lines.push_back(error_line(INPUT_PATH, error.place, error.message));
+    lines.push_back(error_line(path_of(error.about), error.place, error.message));
   }
   return lines;
 }
@@ -142,11 +144,15 @@ TEST(MessageLength, TheWarningsAboutABinaryFileAtTheirWidest) {
 
 
 TEST(MessageLength, EveryFormOfTheCocoWarnings) {
-  // The loader's size: every form at the widest figures it takes.
+  // The loader's size, alone and with the user's lines: every form at the
+  // widest figures it takes.
   for (long long stored_size : {4510, 6557, 6558, 9117, 9118, 11165, 11166, 12701}) {
-    std::optional<std::string> warning = memory_warning(stored_size);
-    ASSERT_TRUE(warning) << stored_size;
-    expect_fits(warning_line(*warning), "stored size " + std::to_string(stored_size));
+    for (long long client : {0, 1, 1000}) {
+      stored_sizes sizes{stored_size - client, {client, client, client}};
+      std::optional<std::string> warning = memory_warning(sizes);
+      ASSERT_TRUE(warning) << stored_size;
+      expect_fits(warning_line(*warning), "stored size " + std::to_string(stored_size));
+    }
   }
   // The 16K machine, the load address and the entry point, with S3
   // addresses and the largest program.
@@ -156,7 +162,7 @@ TEST(MessageLength, EveryFormOfTheCocoWarnings) {
     program.start = {100000, '3', 0xFFFF0000};
     for (std::uint32_t entry : {0xFFFF0000u + 6000, 0xFFFFFFFFu}) {
       program.end = record_mark{100001, '7', entry};
-      std::vector<conversion_warning> warnings = coco_warnings(program, 12701);
+      std::vector<conversion_warning> warnings = coco_warnings(program, {12701});
       // The loader's size, 16K, the load address and the entry point.
       EXPECT_EQ(warnings.size(), 4u) << bytes << " bytes, entry " << entry;
       for (const conversion_warning& warning : warnings) {
@@ -164,6 +170,33 @@ TEST(MessageLength, EveryFormOfTheCocoWarnings) {
       }
     }
   }
+}
+
+TEST(MessageLength, EveryMessageAboutTheUsersLines) {
+  // Each at a line of line.bas past a million, in a file of almost a
+  // megabyte, the most pokeloader reads.
+  const std::string example = read_file(std::filesystem::path(EXAMPLES_DIR) / "M.OUT");
+  const std::string loader = read_file(std::filesystem::path(EXAMPLES_DIR) / "line.bas");
+  const std::string far = loader + std::string(1000000, '\n');
+  const std::string widest_command = "PRINT" + std::string(200, '"');
+  std::vector<std::string> olds = {
+      far + "2050 END\n", far + "64000 END\n", far + "2060 REM" + std::string(300, 'X') + "\n",
+      far + "2060 REM" + std::string(240, '_') + "\x80\n", far + widest_command + "\n" + widest_command + "\n",
+      far + "2060 a=1\n2070 b=1\n", std::string(1000000, '\n') + "64000 END\n",
+      std::string(1000000, '\n') + "63999 END\n", std::string(1000000, '\n') + "RUN\n" + loader,
+      std::string(1000000, '\n') + "63999 END\n" + loader, "\xFF\xFE", std::string("\0", 1)};
+  for (const std::string& old : olds) {
+    std::vector<std::string> lines = printed_for(example, old);
+    EXPECT_FALSE(lines.empty()) << old.substr(old.size() - 20);
+    for (const std::string& line : lines) expect_fits(line, "line.bas");
+  }
+  // Lines that tip the largest loader over every BASIC, at the widest.
+  const std::string largest = repeated_byte_program(200, 2999);
+  std::string lines;
+  for (int line = 0; line < 200; ++line) lines += std::to_string(2060 + line) + " REM" + std::string(240, 'X') + "\n";
+  std::vector<std::string> refusal = printed_for(largest, convert_text(largest) + lines);
+  ASSERT_EQ(refusal.size(), 1u);
+  expect_fits(refusal[0], "lines that do not fit");
 }
 
 TEST(MessageLength, EveryMessageAboutWritingLineBas) {

@@ -1,21 +1,96 @@
-// The loader as Color BASIC stores it, held to what BASIC itself stored
-// when the loaders were typed into the real ROM code
-// (tests/data/cassette/README.md).
+// Programs as BASIC stores them once typed in, held to what the ROMs
+// themselves stored (tests/data/cassette/README.md, tests/data/basic/README.md):
+// the loaders pokeloader writes, every keyword alone, and the 96 typed lines
+// measured under Disk, Extended and Color BASIC.
 #include "stored_program.hpp"
 
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string cassette_data(const std::string& name) {
-  return read_file(fs::path(TEST_DATA_DIR) / "cassette" / name);
+std::string test_data(const std::string& folder, const std::string& name) {
+  return read_file(fs::path(TEST_DATA_DIR) / folder / name);
+}
+
+constexpr basic_dialect EVERY_BASIC[] = {basic_dialect::disk, basic_dialect::extended, basic_dialect::color};
+
+std::string hex_of(const std::string& bytes, const char* between = "") {
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02X", byte);
+    hex += (hex.empty() ? "" : between) + std::string(pair);
+  }
+  return hex;
+}
+
+// The rows of a tab-separated fixture, its heading row left out.
+std::vector<std::vector<std::string>> rows_of(const std::string& tsv) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(tsv);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// A stored program's lines as the fixture writes them: "10: 41 | 20: 42",
+// or "(none)".
+std::string lines_of(const std::string& stored) {
+  std::string lines;
+  for (std::size_t at = 0; at + 4 <= stored.size() && (stored[at] != 0 || stored[at + 1] != 0);) {
+    std::size_t end = stored.find('\0', at + 4);
+    unsigned number = static_cast<unsigned char>(stored[at + 2]) * 256u + static_cast<unsigned char>(stored[at + 3]);
+    lines += (lines.empty() ? "" : " | ") + std::to_string(number) + ": " + hex_of(stored.substr(at + 4, end - at - 4));
+    at = end + 1;
+  }
+  return lines.empty() ? "(none)" : lines;
+}
+
+// What the keys of the fixture's "typed" column leave as text for BASIC:
+// each line ENTER ends, with CR LF. The editing keys do what the ROM did
+// with them; the arrows the line keeps become their characters.
+std::string text_typed(const std::string& keys) {
+  std::string text;
+  std::string line;
+  for (std::size_t at = 0; at < keys.size();) {
+    std::size_t close = keys[at] == '{' ? keys.find('}', at) : std::string::npos;
+    if (close == std::string::npos) {
+      line += keys[at++];
+      continue;
+    }
+    std::string key = keys.substr(at + 1, close - at - 1);
+    at = close + 1;
+    if (key == "ENTER") {
+      text += line + "\r\n";
+      line.clear();
+    } else if (key == "LEFT") {
+      if (!line.empty()) line.pop_back();
+    } else if (key == "SHIFT+LEFT" || key == "CLEAR" || key == "BREAK") {
+      line.clear();
+    } else if (key == "UP" || key == "SHIFT+UP" || key == "SHIFT+DOWN" || key == "SHIFT+RIGHT" || key == "SHIFT+CLEAR") {
+      line += key == "UP" ? '^' : key == "SHIFT+UP" ? '_' : key == "SHIFT+DOWN" ? '[' : key == "SHIFT+RIGHT" ? ']' : '\\';
+    } else if (key != "RIGHT" && key != "DOWN" && key != "SHIFT+0") {
+      ADD_FAILURE() << "a key the test does not know: " << key;
+    }
+  }
+  return text;  // a line without ENTER never reaches BASIC
 }
 
 }  // namespace
@@ -27,19 +102,104 @@ TEST(StoredProgram, BothLoadersAreStoredAsBasicStoredThem) {
     std::string stored;  // BASIC's memory from the start to the end of the program
   };
   const stored_case cases[] = {
-      {read_file(fs::path(EXAMPLES_DIR) / "line.bas"), 7681, cassette_data("example-stored-from-7681.bin")},
-      {cassette_data("random-2000-line.bas"), 1537, cassette_data("random-2000-stored-from-1537.bin")},
+      {read_file(fs::path(EXAMPLES_DIR) / "line.bas"), 7681, test_data("cassette", "example-stored-from-7681.bin")},
+      {test_data("cassette", "random-2000-line.bas"), 1537, test_data("cassette", "random-2000-stored-from-1537.bin")},
   };
+  // The loader's keywords are Color BASIC's: every BASIC stores it alike.
   for (const stored_case& c : cases) {
-    EXPECT_EQ(stored_program(c.loader, c.start), c.stored) << c.start;
-    EXPECT_EQ(stored_program_size(c.loader), static_cast<long long>(c.stored.size())) << c.start;
+    for (basic_dialect basic : EVERY_BASIC) {
+      EXPECT_EQ(stored_program(c.loader, basic, c.start), c.stored) << c.start;
+    }
   }
 }
 
 TEST(StoredProgram, TheTapeCarriesTheLoaderPokeloaderWrites) {
   // The 2000-byte fixture program converts to the loader that was typed in,
   // so what goes on tape is what BASIC stored.
-  const std::string loader = convert_text(cassette_data("random-2000.s19"));
-  EXPECT_EQ(loader, cassette_data("random-2000-line.bas"));
-  EXPECT_EQ(stored_program(loader, 1537), cassette_data("random-2000-stored-from-1537.bin"));
+  const std::string loader = convert_text(test_data("cassette", "random-2000.s19"));
+  EXPECT_EQ(loader, test_data("cassette", "random-2000-line.bas"));
+  EXPECT_EQ(stored_program(loader, basic_dialect::color, 1537), test_data("cassette", "random-2000-stored-from-1537.bin"));
+}
+
+TEST(StoredProgram, EveryKeywordTypedAloneIsStoredAsEachBasicStoredIt) {
+  const auto rows = rows_of(test_data("basic", "tokens.tsv"));
+  ASSERT_EQ(rows.size(), 138u);
+  for (const auto& row : rows) {
+    // Columns 5, 6 and 7: stored under Disk, Extended and Color BASIC.
+    for (int column = 5; column <= 7; ++column) {
+      basic_dialect basic = EVERY_BASIC[column - 5];
+      std::string stored = stored_program("10 " + row[0] + "\r\n", basic, 9729);
+      std::string expected = row[column];
+      expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
+      EXPECT_EQ(hex_of(stored.substr(4, stored.size() - 7)), expected) << row[0] << " in column " << column;
+    }
+  }
+}
+
+TEST(StoredProgram, EveryMeasuredTypedLineIsCrunchedAsTheRomCrunchedIt) {
+  const auto rows = rows_of(test_data("basic", "crunch-cases.tsv"));
+  ASSERT_EQ(rows.size(), 96u);
+  for (const auto& row : rows) {
+    // id, typed, stored_lines, message, program_from_9729, same_under_extended, same_under_color
+    const std::string text = text_typed(row[1]);
+    const std::string disk = stored_program(text, basic_dialect::disk, 9729);
+    EXPECT_EQ(hex_of(disk), row[4]) << row[0];
+    EXPECT_EQ(lines_of(disk), row[2]) << row[0];
+    for (int column = 5; column <= 6; ++column) {
+      basic_dialect basic = column == 5 ? basic_dialect::extended : basic_dialect::color;
+      const std::string stored = stored_program(text, basic, 9729);
+      if (row[column] == "yes") {
+        EXPECT_EQ(stored, disk) << row[0] << " in column " << column;
+      } else {
+        EXPECT_EQ("no: " + lines_of(stored), row[column]) << row[0] << " in column " << column;
+      }
+    }
+  }
+}
+
+TEST(StoredProgram, ALineSaysWhatBasicDoesWithIt) {
+  struct line_case {
+    const char* keys;
+    bool numbered;
+    bool too_large;
+    unsigned number;
+    bool lower_case;
+  };
+  const line_case cases[] = {
+      {"", false, false, 0, false},
+      {"   ", false, false, 0, false},
+      {"RUN", false, false, 0, false},
+      {"  run", false, false, 0, true},
+      {"2060 EXEC 14252", true, false, 2060, false},
+      {" 2 0 6 0 ?", true, false, 2060, false},
+      {"63999 A=1", true, false, 63999, false},
+      {"64000 A=1", true, true, 0, false},
+      {"6400000000000000000000 A=1", true, true, 0, false},
+      {"2060 PRINT \"lower\";a$", true, false, 2060, true},
+      {"2060 PRINT \"lower\":REM rest", true, false, 2060, false},
+      {"2060 DATA abc:PRINT 1", true, false, 2060, false},
+      {"2060 DATA abc:print 1", true, false, 2060, true},
+      {"2060 'comment", true, false, 2060, false},
+      {"2060 Ab=1", true, false, 2060, true},
+  };
+  for (const line_case& c : cases) {
+    typed_line line = typed_line_of(c.keys, basic_dialect::disk);
+    EXPECT_EQ(line.numbered, c.numbered) << c.keys;
+    EXPECT_EQ(line.number_too_large, c.too_large) << c.keys;
+    if (!c.too_large) {
+      EXPECT_EQ(line.number, c.number) << c.keys;
+    }
+    EXPECT_EQ(line.lower_case_outside_text, c.lower_case) << c.keys;
+  }
+}
+
+TEST(StoredProgram, KeysTheLineEditorDropsNeverReachTheLine) {
+  // As the ROM's LOAD of an ASCII file types them: bytes past 127 kept to
+  // 7 bits, codes it drops left out, and nothing past the 249th key.
+  EXPECT_EQ(lines_of(stored_program("30 REM \xE9\x80\xFF{|}~X\r\n", basic_dialect::disk, 9729)), "30: 82206958");
+  EXPECT_EQ(lines_of(stored_program("20 A=1\t:B=2\r\n", basic_dialect::disk, 9729)), "20: 41B3313A42B332");
+  std::string ys;
+  for (int i = 0; i < 242; ++i) ys += "59";
+  const std::string long_line = "40 A$=\"" + std::string(290, 'Y') + "\"\r\n";
+  EXPECT_EQ(lines_of(stored_program(long_line, basic_dialect::disk, 9729)), "40: 4124B322" + ys);
 }

@@ -3,6 +3,7 @@
 #include "conversion_run.hpp"
 #include "format.hpp"
 #include "run.hpp"
+#include "stored_program.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -114,20 +115,30 @@ std::string place_label(const input_place& place) {
   return place.segment_offset >= 0 ? "byte " + std::to_string(place.segment_offset) : std::to_string(place.line);
 }
 
-std::string messages_of(const std::string& s_records, std::string* loader) {
+namespace {
+
+std::string file_label(message_about about) { return about == message_about::line_bas ? "line.bas " : ""; }
+
+}  // namespace
+
+std::string messages_of(const std::string& s_records, std::string* line_bas, const std::string& old_line_bas) {
   std::istringstream input(s_records);
   std::string made;
   std::string messages;
   try {
-    for (const conversion_warning& warning : make_loader(input, made)) {
-      messages += place_label(warning.place) + ": " + warning.message + "\n";
+    for (const conversion_warning& warning : make_loader(input, old_line_bas, made)) {
+      messages += file_label(warning.about) + place_label(warning.place) + ": " + warning.message + "\n";
     }
   } catch (const conversion_error& error) {
-    messages = "error " + place_label(error.place) + ": " + error.message + "\n";
+    messages = "error " + file_label(error.about) + place_label(error.place) + ": " + error.message + "\n";
     made.clear();
   }
-  if (loader != nullptr) *loader = made;
+  if (line_bas != nullptr) *line_bas = made;
   return messages;
+}
+
+long long stored_size(const std::string& text, basic_dialect basic) {
+  return static_cast<long long>(stored_program(text, basic, 0).size());
 }
 
 std::string convert_text(const std::string& s_records, std::string* failure) {

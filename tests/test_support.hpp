@@ -2,6 +2,8 @@
 // a reader for the loaders pokeloader writes, and file plumbing.
 #pragma once
 
+#include "format.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -44,9 +46,15 @@ std::string repeated_byte_program(std::uint8_t value, int count);
 struct input_place;
 std::string place_label(const input_place& place);
 
-// What the run would print for text, each warning or the error on a line
-// of its own as "<place>: <message>", with its loader through loader.
-std::string messages_of(const std::string& s_records, std::string* loader = nullptr);
+// What the run would print for text over an old line.bas, each warning or
+// the error on a line of its own as "<place>: <message>" ("line.bas
+// <place>: ..." for one about line.bas), with the new line.bas through
+// line_bas.
+std::string messages_of(const std::string& s_records, std::string* line_bas = nullptr,
+                        const std::string& old_line_bas = "");
+
+// The bytes text takes once typed into basic (VARTAB - TXTTAB).
+long long stored_size(const std::string& text, basic_dialect basic = basic_dialect::color);
 
 // Runs the conversion in memory. On failure answers "<place>: <message>"
 // through failure and an empty loader.

@@ -117,6 +117,24 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
       EXPECT_EQ(read_file(windows.as11 / name), read_file(native.as11 / name)) << input << ": " << name;
     }
   }
+  // The user's lines after 2050, typed in with LF ends, are kept as the
+  // native build keeps them, and one BASIC cannot take is refused alike.
+  const std::string example_loader = read_file(fs::path(EXAMPLES_DIR) / "line.bas");
+  for (const std::string& lines : {std::string("2060 EXEC 14252\nRUN\n"), std::string("2060 EXEC 14252\n2040 END\n")}) {
+    tool_folder native;
+    write_file(native.input, example);
+    write_file(native.output, example_loader + lines);
+    write_file(windows.as11 / "M.OUT", example);
+    write_file(windows.as11 / "line.bas", example_loader + lines);
+    const std::string old_tape = read_file(windows.as11 / "line.cas");
+    run_result expected = native.run("--cas");
+    run_result actual = windows.run(POKELOADER_WINDOWS_EXE, "--cas");
+    EXPECT_EQ(actual.status, expected.status) << lines;
+    EXPECT_EQ(with_line_ends(actual.err, "\n"), expected.err) << lines;
+    EXPECT_NE(expected.err, "") << lines;
+    EXPECT_EQ(read_file(windows.as11 / "line.bas"), read_file(native.output)) << lines;
+    EXPECT_EQ(read_file(windows.as11 / "line.cas"), expected.status == 0 ? read_file(native.cas) : old_tape) << lines;
+  }
   const std::string tape_before = read_file(windows.as11 / "line.cas");
   write_file(windows.as11 / "line.bas", old_loader);
   fs::remove(windows.as11 / "line.wav");

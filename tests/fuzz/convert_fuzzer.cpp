@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string loader;
   std::vector<conversion_warning> warnings;
   try {
-    warnings = make_loader(s_records, loader);
+    warnings = make_loader(s_records, "", loader);
   } catch (const conversion_error& error) {
     check_message(error.place, error.message, error_line(INPUT_PATH, error.place, error.message));
     return 0;

@@ -1,0 +1,227 @@
+#include "client_section.hpp"
+
+#include "format.hpp"
+#include "native_file.hpp"
+#include "stored_program.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Far more than any loader with the user's lines can be: BASIC holds at
+// most about 12.7 KB of them, the text a few times that.
+constexpr std::size_t MAX_OLD_LOADER_SIZE = 1 << 20;
+
+// One line of the old line.bas, without its line end, and its place there.
+struct text_line {
+  std::string_view text;
+  long long number;
+};
+
+// Lines ending in CR LF, LF or CR; CR CR LF, as in a file converted to CR
+// LF twice, is one end. A last line without an end is a line too.
+std::vector<text_line> lines_of(std::string_view text) {
+  std::vector<text_line> lines;
+  // Where the next CR and the next LF are, each looked for again only once
+  // passed, so that a text of one kind of line end is not searched through
+  // for the other at every line.
+  std::size_t next_cr = std::min(text.find('\r'), text.size());
+  std::size_t next_lf = std::min(text.find('\n'), text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    if (next_cr < at) next_cr = std::min(text.find('\r', at), text.size());
+    if (next_lf < at) next_lf = std::min(text.find('\n', at), text.size());
+    std::size_t end = std::min(next_cr, next_lf);
+    lines.push_back({text.substr(at, end - at), static_cast<long long>(lines.size()) + 1});
+    std::string_view rest = text.substr(end);
+    at = end + (rest.starts_with("\r\r\n") ? 3 : rest.starts_with("\r\n") ? 2 : rest.empty() ? 0 : 1);
+  }
+  return lines;
+}
+
+bool is_blank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string_view without_trailing_spaces(std::string_view line) {
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+bool is_marker(std::string_view line) { return without_trailing_spaces(line) == CLIENT_SECTION_LINE; }
+
+// A line as the console can show it in a message: at most 16 characters.
+std::string shown(std::string_view line) {
+  line = without_trailing_spaces(line.substr(std::min(line.find_first_not_of(' '), line.size())));
+  std::string quoted = "\"";
+  quoted += line.size() <= 16 ? printable(line) : printable(line.substr(0, 13)) + "...";
+  return quoted + "\"";
+}
+
+[[noreturn]] void refuse(const text_line& line, const std::string& message) {
+  throw conversion_error{line.number, message, message_about::line_bas};
+}
+
+// NEW, the empty lines, line 1, the DATA lines and the loop: what every run
+// writes anew above the client section. Only the number and the first
+// keyword of a line tell: the rest of a DATA line is not crunched.
+bool owned_by_loader(std::string_view text) {
+  if (is_blank(text) || without_trailing_spaces(text) == LOADER_COMMAND) return true;
+  std::size_t number_end = 0;
+  while (number_end < text.size() && ((text[number_end] >= '0' && text[number_end] <= '9') || text[number_end] == ' ')) {
+    ++number_end;
+  }
+  typed_line typed = typed_line_of(text.substr(0, number_end + std::strlen("DATA")), basic_dialect::disk);
+  if (!typed.numbered || typed.number_too_large) return false;
+  unsigned number = typed.number;
+  if (std::find(std::begin(LOADER_LINE_NUMBERS), std::end(LOADER_LINE_NUMBERS), number) !=
+      std::end(LOADER_LINE_NUMBERS)) {
+    return true;
+  }
+  bool data_line_number = number % LINE_STEP == 0 && number >= LINE_STEP && number < FOR_LINE_NUMBER;
+  return data_line_number && typed.body.starts_with(static_cast<char>(TOKEN_DATA));
+}
+
+void check_above_marker(const text_line& line) {
+  if (owned_by_loader(line.text)) return;
+  typed_line typed = typed_line_of(line.text, basic_dialect::disk);
+  std::string what = typed.numbered && !typed.number_too_large ? "line " + std::to_string(typed.number)
+                                                                : shown(line.text);
+  refuse(line, what + " is above 2050, where each run writes the loader anew: move it after line 2050");
+}
+
+// With no line 2050 to mark where the user's lines begin, any line numbered
+// after it would be lost among the loader's.
+void check_without_marker(const std::vector<text_line>& lines) {
+  for (const text_line& line : lines) {
+    typed_line typed = typed_line_of(line.text, basic_dialect::disk);
+    if (!typed.numbered || (!typed.number_too_large && typed.number <= CLIENT_SECTION_LINE_NUMBER)) continue;
+    refuse(line, "line " + (typed.number_too_large ? std::string("past 63999") : std::to_string(typed.number)) +
+                     " follows no \"" + CLIENT_SECTION_LINE + "\": put that line back above it");
+  }
+}
+
+// A byte no key of the CoCo makes, named so the user can find it.
+std::string untypable(char byte) {
+  if (byte == '\t') return "a tab";
+  auto code = static_cast<unsigned char>(byte);
+  if (code > 0x20 && code < 0x7F) return std::string("'") + byte + "'";
+  return "byte " + printable(std::string_view(&byte, 1));
+}
+
+void check_typable(const text_line& line) {
+  auto bad = std::find_if(line.text.begin(), line.text.end(), [](char byte) {
+    return byte < static_cast<char>(FIRST_TYPED_CODE) || byte > static_cast<char>(LAST_TYPED_CODE);
+  });
+  if (bad == line.text.end()) return;
+  refuse(line, "column " + std::to_string(bad - line.text.begin() + 1) + ": " + untypable(*bad) +
+                   " cannot be typed on the CoCo's keyboard: replace or remove it");
+}
+
+// What pasting or typing the line in would silently lose or misplace.
+typed_line checked_client_line(const text_line& line) {
+  check_typable(line);
+  if (line.text.size() > static_cast<std::size_t>(MAX_TYPED_LINE)) {
+    refuse(line, "the line is " + std::to_string(line.text.size()) + " characters long, but BASIC takes " +
+                     std::to_string(MAX_TYPED_LINE) + " from the keyboard and drops the rest: split it");
+  }
+  typed_line typed = typed_line_of(line.text, basic_dialect::disk);
+  if (typed.numbered && typed.number_too_large) {
+    refuse(line, "its line number is past 63999, the largest BASIC takes (?SN ERROR): renumber it");
+  }
+  if (typed.numbered && typed.number <= CLIENT_SECTION_LINE_NUMBER) {
+    refuse(line, "line " + std::to_string(typed.number) + " is not after 2050: typed in, it would land in the " +
+                     "loader or replace one of its lines; renumber it");
+  }
+  return typed;
+}
+
+// The first line of a kind the user must hear about, and how many more.
+struct tally {
+  const text_line* first = nullptr;
+  long long more = 0;
+  void count(const text_line& line) {
+    if (first == nullptr) {
+      first = &line;
+    } else {
+      ++more;
+    }
+  }
+};
+
+void add_warning(client_section& client, const tally& lines, const std::string& message) {
+  if (lines.first == nullptr) return;
+  std::string others = lines.more == 0 ? "" : " (" + std::to_string(lines.more) + " more like it)";
+  client.warnings.push_back({lines.first->number, message + others, message_about::line_bas});
+}
+
+client_section kept_lines(std::vector<text_line>::const_iterator from, std::vector<text_line>::const_iterator to) {
+  // The empty line the loader itself writes after line 2050 is its own.
+  if (from != to && is_blank(from->text)) ++from;
+  client_section client;
+  tally commands;
+  tally lower_case;
+  for (auto line = from; line != to; ++line) {
+    client.text.append(line->text);
+    client.text += LINE_BREAK;
+    if (is_blank(line->text)) continue;
+    typed_line typed = checked_client_line(*line);
+    if (!typed.numbered) commands.count(*line);
+    if (typed.lower_case_outside_text) lower_case.count(*line);
+  }
+  if (commands.first != nullptr) {
+    add_warning(client, commands,
+                shown(commands.first->text) + " has no line number: the tape and disk leave it out");
+  }
+  add_warning(client, lower_case,
+              "lower case outside quotes, REM and DATA: keywords and names must be capitals");
+  std::stable_sort(client.warnings.begin(), client.warnings.end(),
+                   [](const conversion_warning& a, const conversion_warning& b) { return a.place.line < b.place.line; });
+  return client;
+}
+
+// A text that is no line.bas pokeloader could have written or a user
+// typed: it is kept rather than overwritten.
+void check_is_text(std::string_view text) {
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    refuse({text, 0}, "saved as UTF-16 text: save it as plain text (ANSI or UTF-8)");
+  }
+  if (text.find('\0') != std::string_view::npos) {
+    refuse({text, 0}, "it holds $00 bytes, so it is no BASIC text: move it away, or remove them");
+  }
+}
+
+}  // namespace
+
+std::optional<file_error> read_old_loader(const std::string& path, std::string& text) {
+  text.clear();
+  int fd = -1;
+  if (failure reason = open_regular_file(path, fd)) {
+    if (reason->kind == failure_kind::not_found) return std::nullopt;
+    if (reason->kind == failure_kind::not_a_file) return file_error{path, "cannot replace: " + reason->text};
+    return file_error{path, "cannot read it to keep your lines after 2050: " + reason->text};
+  }
+  std::array<char, 1 << 14> block;  // filled by each read, so never cleared
+  std::optional<file_error> error;
+  for (long count; !error && (count = read_some(fd, block.data(), block.size())) != 0;) {
+    if (count < 0) {
+      error = file_error{path, "cannot read it to keep your lines after 2050: " + errno_failure(errno).text};
+    } else if (text.append(block.data(), static_cast<std::size_t>(count)).size() > MAX_OLD_LOADER_SIZE) {
+      error = file_error{path, "it is over 1 MB, no loader with your lines: move it away, or cut it down"};
+    }
+  }
+  close_input(fd);
+  return error;
+}
+
+client_section client_section_of(std::string_view old_loader) {
+  check_is_text(old_loader);
+  if (old_loader.starts_with(UTF8_BYTE_ORDER_MARK)) old_loader.remove_prefix(sizeof UTF8_BYTE_ORDER_MARK - 1);
+  const std::vector<text_line> lines = lines_of(old_loader);
+  auto marker = std::find_if(lines.begin(), lines.end(), [](const text_line& line) { return is_marker(line.text); });
+  if (marker == lines.end()) {
+    check_without_marker(lines);
+    return {};
+  }
+  std::for_each(lines.begin(), marker, check_above_marker);
+  return kept_lines(marker + 1, lines.end());
+}
