@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 
@@ -61,16 +62,34 @@ std::string shown(std::string_view line) {
   throw conversion_error{line.number, message, message_about::line_bas};
 }
 
-// NEW, the empty lines, line 1, the DATA lines and the loop: what every run
-// writes anew above the client section. Only the number and the first
-// keyword of a line tell: the rest of a DATA line is not crunched.
-bool owned_by_loader(std::string_view text) {
-  if (is_blank(text) || without_trailing_spaces(text) == LOADER_COMMAND) return true;
+// The line as BASIC takes it, typed only up to its number and the next
+// more characters: enough to tell its number, or its first keyword, without
+// crunching the rest.
+typed_line typed_start(std::string_view text, std::size_t more) {
   std::size_t number_end = 0;
   while (number_end < text.size() && ((text[number_end] >= '0' && text[number_end] <= '9') || text[number_end] == ' ')) {
     ++number_end;
   }
-  typed_line typed = typed_line_of(text.substr(0, number_end + std::strlen("DATA")), basic_dialect::disk);
+  return typed_line_of(text.substr(0, number_end + more), basic_dialect::disk);
+}
+
+// A DATA line as the loader writes it, "<number> DATA ...", numbered in
+// steps of LINE_STEP below the loop: told at a glance, where most lines
+// above 2050 are.
+bool is_loaders_data_line(std::string_view text) {
+  unsigned number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  std::string_view rest(end, static_cast<std::size_t>(text.data() + text.size() - end));
+  return error == std::errc() && text.front() != '0' && rest.starts_with(" DATA") && number % LINE_STEP == 0 &&
+         number < FOR_LINE_NUMBER;
+}
+
+// NEW, the empty lines, line 1, the DATA lines and the loop: what every run
+// writes anew above the client section. Only the number and the first
+// keyword of a line tell.
+bool owned_by_loader(std::string_view text) {
+  if (is_blank(text) || without_trailing_spaces(text) == LOADER_COMMAND || is_loaders_data_line(text)) return true;
+  typed_line typed = typed_start(text, std::strlen("DATA"));
   if (!typed.numbered || typed.number_too_large) return false;
   unsigned number = typed.number;
   if (std::find(std::begin(LOADER_LINE_NUMBERS), std::end(LOADER_LINE_NUMBERS), number) !=
@@ -83,7 +102,7 @@ bool owned_by_loader(std::string_view text) {
 
 void check_above_marker(const text_line& line) {
   if (owned_by_loader(line.text)) return;
-  typed_line typed = typed_line_of(line.text, basic_dialect::disk);
+  typed_line typed = typed_start(line.text, 0);
   std::string what = typed.numbered && !typed.number_too_large ? "line " + std::to_string(typed.number)
                                                                 : shown(line.text);
   refuse(line, what + " is above 2050, where each run writes the loader anew: move it after line 2050");
@@ -93,7 +112,7 @@ void check_above_marker(const text_line& line) {
 // after it would be lost among the loader's.
 void check_without_marker(const std::vector<text_line>& lines) {
   for (const text_line& line : lines) {
-    typed_line typed = typed_line_of(line.text, basic_dialect::disk);
+    typed_line typed = typed_start(line.text, 0);
     if (!typed.numbered || (!typed.number_too_large && typed.number <= CLIENT_SECTION_LINE_NUMBER)) continue;
     refuse(line, "line " + (typed.number_too_large ? std::string("past 63999") : std::to_string(typed.number)) +
                      " follows no \"" + CLIENT_SECTION_LINE + "\": put that line back above it");
@@ -108,23 +127,43 @@ std::string untypable(char byte) {
   return "byte " + printable(std::string_view(&byte, 1));
 }
 
-void check_typable(const text_line& line) {
+// What a line holds, found in one look at every character without a
+// branch, as the compiler takes many characters at a time.
+struct characters {
+  bool all_typable;
+  bool lower_case;
+};
+characters characters_of(std::string_view text) {
+  unsigned char lowest = LAST_TYPED_CODE;
+  unsigned char highest = FIRST_TYPED_CODE;
+  unsigned char lower_case = 0;
+  for (char byte : text) {
+    auto code = static_cast<unsigned char>(byte);
+    lowest = std::min(lowest, code);
+    highest = std::max(highest, code);
+    lower_case |= static_cast<unsigned char>(static_cast<unsigned char>(code - 'a') <= 'z' - 'a');
+  }
+  return {lowest >= FIRST_TYPED_CODE && highest <= LAST_TYPED_CODE, lower_case != 0};
+}
+
+void refuse_untypable(const text_line& line) {
   auto bad = std::find_if(line.text.begin(), line.text.end(), [](char byte) {
     return byte < static_cast<char>(FIRST_TYPED_CODE) || byte > static_cast<char>(LAST_TYPED_CODE);
   });
-  if (bad == line.text.end()) return;
   refuse(line, "column " + std::to_string(bad - line.text.begin() + 1) + ": " + untypable(*bad) +
                    " cannot be typed on the CoCo's keyboard: replace or remove it");
 }
 
-// What pasting or typing the line in would silently lose or misplace.
+// What pasting or typing the line in would silently lose or misplace. The
+// line is crunched in full only when it has lower case, to tell where.
 typed_line checked_client_line(const text_line& line) {
-  check_typable(line);
+  characters held = characters_of(line.text);
+  if (!held.all_typable) refuse_untypable(line);
   if (line.text.size() > static_cast<std::size_t>(MAX_TYPED_LINE)) {
     refuse(line, "the line is " + std::to_string(line.text.size()) + " characters long, but BASIC takes " +
                      std::to_string(MAX_TYPED_LINE) + " from the keyboard and drops the rest: split it");
   }
-  typed_line typed = typed_line_of(line.text, basic_dialect::disk);
+  typed_line typed = held.lower_case ? typed_line_of(line.text, basic_dialect::disk) : typed_start(line.text, 0);
   if (typed.numbered && typed.number_too_large) {
     refuse(line, "its line number is past 63999, the largest BASIC takes (?SN ERROR): renumber it");
   }

@@ -142,7 +142,7 @@ std::optional<conversion_warning> entry_point_warning(const program_summary& pro
 
 stored_sizes sizes_of(std::string_view loader, std::string_view client) {
   stored_sizes sizes;
-  sizes.loader = static_cast<long long>(stored_program(loader, basic_dialect::color, 0).size());
+  sizes.loader = stored_sizes_by_basic(loader)[static_cast<std::size_t>(basic_dialect::color)];
   if (client.empty()) return sizes;
   sizes.client = stored_sizes_by_basic(client);
   for (long long& size : sizes.client) size -= STORED_PROGRAM_END;

@@ -17,38 +17,62 @@ struct keyword {
   basic_dialect added_by;
 };
 
-// The keywords by their first character, each list in the ROM's search
-// order, so that a search looks only at the few that can match.
-using keyword_index = std::array<std::vector<keyword>, 128>;
+// The keywords by the two characters they start with, each list in the
+// ROM's search order, so that a search looks only at the one or two that
+// can match; the operators, one character each, by that character. No
+// operator starts a longer keyword.
+struct keyword_index {
+  std::array<std::vector<keyword>, 128> operators;
+  std::vector<std::vector<keyword>> lists;
+  std::array<std::uint8_t, 128 * 128> list_of_pair{};  // 1 + its place in lists; 0: no keyword
+};
+
+std::size_t pair_of(char first, char second) {
+  return static_cast<unsigned char>(first) * 128u + static_cast<unsigned char>(second);
+}
 
 keyword_index index_of_keywords() {
   keyword_index index;
   for (const keyword_table& table : KEYWORD_TABLES) {
     for (std::size_t place = 0; place < table.words.size(); ++place) {
       std::string_view word = table.words[place];
-      auto token = static_cast<std::uint8_t>(table.first_token + place);
-      index[static_cast<unsigned char>(word.front())].push_back({word, token, table.functions, table.added_by});
+      keyword found{word, static_cast<std::uint8_t>(table.first_token + place), table.functions, table.added_by};
+      if (word.size() == 1) {
+        index.operators[static_cast<unsigned char>(word[0])].push_back(found);
+        continue;
+      }
+      std::uint8_t& list = index.list_of_pair[pair_of(word[0], word[1])];
+      if (list == 0) {
+        index.lists.emplace_back();
+        list = static_cast<std::uint8_t>(index.lists.size());
+      }
+      index.lists[list - 1].push_back(found);
     }
   }
   return index;
 }
 
-// Whether text starts with word, whose first character it shares: most
-// candidates differ in their second.
+// Whether text starts with word, whose first two characters, if it has
+// them, it shares: mostly a character or two to compare.
 bool continues_with(std::string_view text, std::string_view word) {
   if (text.size() < word.size()) return false;
-  for (std::size_t i = 1; i < word.size(); ++i) {
+  for (std::size_t i = 2; i < word.size(); ++i) {
     if (text[i] != word[i]) return false;
   }
   return true;
 }
 
 // The first keyword basic has, in the ROM's order, that text starts with.
+// The line editor has kept every character below 128.
 const keyword* keyword_at(std::string_view text, basic_dialect basic) {
   static const keyword_index index = index_of_keywords();
-  auto first = static_cast<unsigned char>(text.front());
-  if (first >= index.size()) return nullptr;
-  for (const keyword& candidate : index[first]) {
+  const std::vector<keyword>* candidates = &index.operators[static_cast<unsigned char>(text[0]) & 0x7F];
+  if (candidates->empty()) {
+    std::uint8_t list = text.size() < 2 ? 0 : index.list_of_pair[pair_of(text[0], text[1]) & (128 * 128 - 1)];
+    if (list == 0) return nullptr;
+    candidates = &index.lists[list - 1];
+  }
+  for (const keyword& candidate : *candidates) {
     if (candidate.added_by <= basic && continues_with(text, candidate.word)) return &candidate;
   }
   return nullptr;
@@ -61,6 +85,8 @@ bool is_space_or_digit(char c) { return c == ' ' || is_digit(c); }
 // word (a name begun by a letter that starts no keyword) runs on through
 // letters and digits, so no keyword is looked for inside it; after DATA
 // everything up to a : outside quotes is kept as typed.
+// The body is written into room made for it once: crunching never makes a
+// line longer but for the : that ' adds, once.
 struct cruncher {
   std::string_view text;
   basic_dialect basic;
@@ -68,11 +94,13 @@ struct cruncher {
   bool in_word = false;
   bool in_data = false;
   typed_line& line;
+  std::size_t written = 0;
 
   void keep(std::size_t count) {
-    line.body.append(text.substr(at, count));
+    written += text.copy(line.body.data() + written, count, at);
     at += count;
   }
+  void put(char stored) { line.body[written++] = stored; }
   // Characters that are stored as typed and change nothing, kept at once.
   void keep_run(bool (*belongs)(char)) {
     std::size_t end = at + 1;
@@ -95,13 +123,13 @@ struct cruncher {
     keep(std::min(stop, text.size()) - at);
   }
 
-  void store_token(std::uint8_t token) { line.body += static_cast<char>(token); }
+  void store_token(std::uint8_t token) { put(static_cast<char>(token)); }
 
   void store_keyword(const keyword& found) {
     at += found.word.size();
     line.needs = std::max(line.needs, found.added_by);
     if (found.function) store_token(FUNCTION_TOKEN_PREFIX);
-    if (found.token == TOKEN_ELSE && !found.function) line.body += STATEMENT_SEPARATOR;
+    if (found.token == TOKEN_ELSE && !found.function) put(STATEMENT_SEPARATOR);
     store_token(found.token);
     if (found.function) return;
     if (found.token == TOKEN_DATA) in_data = true;
@@ -132,7 +160,7 @@ struct cruncher {
     }
     if (c == '\'') {
       ++at;
-      line.body += STATEMENT_SEPARATOR;
+      put(STATEMENT_SEPARATOR);
       store_token(TOKEN_APOSTROPHE);
       return keep_rest();
     }
@@ -188,100 +216,104 @@ void append_word(std::string& stored, unsigned word) {
   stored += static_cast<char>(word & 0xFF);
 }
 
-}  // namespace
-
-typed_line typed_line_of(std::string_view keys, basic_dialect basic) {
+// Types keys into line, whose body's room is used again: a program's
+// lines are typed one after the other into the same one.
+void type_into(std::string_view keys, basic_dialect basic, typed_line& line) {
   std::string filtered;
   keys = keys_taken(keys, filtered);
-  typed_line line;
+  line = typed_line{false, false, 0, std::move(line.body)};
   std::size_t at = std::min(keys.find_first_not_of(' '), keys.size());
   // A line without a number is a command, crunched the same way and run.
   line.numbered = at < keys.size() && is_digit(keys[at]);
   if (line.numbered) at = read_line_number(keys, at, line);
-  if (line.number_too_large) return line;
-  // Crunching never makes a line longer but for the : that ' and ELSE add.
-  line.body.reserve(keys.size() - at + 8);
+  line.body.resize(line.number_too_large ? 0 : keys.size() - at + 1);
+  if (line.number_too_large) return;
   cruncher crunch{keys, basic, at, false, false, line};
   while (crunch.at < keys.size()) crunch.step();
-  return line;
+  line.body.resize(crunch.written);
 }
 
-namespace {
-
-struct numbered_body {
+// A stored line: its number, its body's size, and the body itself where
+// the program's bytes are wanted, not only its size.
+struct stored_line {
   unsigned number;
+  std::size_t size;
   std::string body;
 };
 
 // Typing line in: it takes the place of any line of its number, in the
 // order of the numbers, or deletes it when it has no body. Lines typed in
 // order, as in a loader, go on at the end without a search.
-void type_in(std::vector<numbered_body>& program, typed_line&& line) {
+void type_in(std::vector<stored_line>& program, const typed_line& line, bool keep_body) {
   auto place = program.end();
   if (!program.empty() && program.back().number >= line.number) {
     place = std::lower_bound(program.begin(), program.end(), line.number,
-                             [](const numbered_body& stored, unsigned number) { return stored.number < number; });
+                             [](const stored_line& stored, unsigned number) { return stored.number < number; });
   }
   bool replaces = place != program.end() && place->number == line.number;
+  stored_line stored{line.number, line.body.size(), keep_body ? line.body : std::string()};
   if (line.body.empty()) {
     if (replaces) program.erase(place);
   } else if (replaces) {
-    place->body = std::move(line.body);
+    *place = std::move(stored);
   } else {
-    program.insert(place, {line.number, std::move(line.body)});
+    program.insert(place, std::move(stored));
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The numbered lines typing text into basic leaves, and the first BASIC
 // that stores them all alike.
-std::vector<numbered_body> typed_program(std::string_view text, basic_dialect basic, basic_dialect& needs) {
-  std::vector<numbered_body> lines;
+std::vector<stored_line> typed_program(std::string_view text, basic_dialect basic, bool keep_bodies,
+                                       basic_dialect& needs) {
+  std::vector<stored_line> lines;
+  typed_line line;
   needs = basic_dialect::color;
   for (std::size_t end; (end = text.find(LINE_BREAK)) != std::string_view::npos;) {
-    typed_line line = typed_line_of(text.substr(0, end), basic);
+    type_into(text.substr(0, end), basic, line);
     text.remove_prefix(end + std::char_traits<char>::length(LINE_BREAK));
     if (!line.numbered || line.number_too_large) continue;
     needs = std::max(needs, line.needs);
-    type_in(lines, std::move(line));
+    type_in(lines, line, keep_bodies);
   }
   return lines;
 }
 
-long long size_of(const std::vector<numbered_body>& lines) {
+long long size_of(const std::vector<stored_line>& lines) {
   long long size = STORED_PROGRAM_END;
-  for (const numbered_body& line : lines) size += STORED_LINE_OVERHEAD + static_cast<long long>(line.body.size());
+  for (const stored_line& line : lines) size += STORED_LINE_OVERHEAD + static_cast<long long>(line.size);
   return size;
 }
 
 }  // namespace
 
+typed_line typed_line_of(std::string_view keys, basic_dialect basic) {
+  typed_line line;
+  type_into(keys, basic, line);
+  return line;
+}
+
 std::array<long long, 3> stored_sizes_by_basic(std::string_view text) {
   std::array<long long, 3> sizes{};
   basic_dialect needs;
-  sizes[static_cast<std::size_t>(basic_dialect::disk)] = size_of(typed_program(text, basic_dialect::disk, needs));
+  long long disk = size_of(typed_program(text, basic_dialect::disk, false, needs));
   // A line uses no keyword beyond what a lesser BASIC has: that BASIC finds
   // the same keywords at the same places, and stores it alike.
-  for (basic_dialect basic : {basic_dialect::extended, basic_dialect::color}) {
+  for (basic_dialect basic : {basic_dialect::disk, basic_dialect::extended, basic_dialect::color}) {
     basic_dialect unused;
-    sizes[static_cast<std::size_t>(basic)] = needs <= basic ? sizes[static_cast<std::size_t>(basic_dialect::disk)]
-                                                            : size_of(typed_program(text, basic, unused));
+    sizes[static_cast<std::size_t>(basic)] = needs <= basic ? disk : size_of(typed_program(text, basic, false, unused));
   }
   return sizes;
 }
 
 std::string stored_program(std::string_view text, basic_dialect basic, int start) {
   basic_dialect needs;
-  std::vector<numbered_body> lines = typed_program(text, basic, needs);
+  std::vector<stored_line> lines = typed_program(text, basic, true, needs);
   std::string stored;
-  for (const auto& [number, body] : lines) {
-    std::size_t next_line = static_cast<std::size_t>(start) + stored.size() + STORED_LINE_OVERHEAD + body.size();
+  for (const stored_line& line : lines) {
+    std::size_t next_line = static_cast<std::size_t>(start) + stored.size() + STORED_LINE_OVERHEAD + line.size;
     append_word(stored, static_cast<unsigned>(next_line));
-    append_word(stored, number);
-    stored += body;
+    append_word(stored, line.number);
+    stored += line.body;
     stored += '\0';
   }
   stored.append(STORED_PROGRAM_END, '\0');
