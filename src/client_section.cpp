@@ -54,7 +54,7 @@ bool is_marker(std::string_view line) { return without_trailing_spaces(line) == 
 std::string shown(std::string_view line) {
   line = without_trailing_spaces(line.substr(std::min(line.find_first_not_of(' '), line.size())));
   std::string quoted = "\"";
-  quoted += line.size() <= 16 ? printable(line) : printable(line.substr(0, 13)) + "...";
+  quoted += printable_within(line, 16);
   return quoted + "\"";
 }
 

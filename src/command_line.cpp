@@ -79,21 +79,9 @@ bool names_the_input(std::string_view argument) {
          std::filesystem::equivalent(std::string(argument), INPUT_PATH, error);
 }
 
-// An argument as the console shows it, cut short from its end so the
-// refusal stays within two console lines; \xNN counts as the four
-// characters it takes, and is never cut in two.
-std::string shown_argument(std::string_view argument) {
-  constexpr std::size_t LONGEST = 40;
-  std::string shown = printable(argument);
-  if (shown.size() <= LONGEST) return shown;
-  std::string cut;
-  for (char c : argument) {
-    std::string one = printable(std::string_view(&c, 1));
-    if (cut.size() + one.size() > LONGEST - 3) break;
-    cut += one;
-  }
-  return cut + "...";
-}
+// An argument as the console shows it, cut short so the refusal stays
+// within two console lines.
+std::string shown_argument(std::string_view argument) { return printable_within(argument, 40); }
 
 // The refusal of an argument pokeloader does not take: exit status 2.
 int refuse(std::string_view unexpected) {

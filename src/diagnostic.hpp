@@ -34,6 +34,21 @@ inline std::string printable(std::string_view text) {
   return shown;
 }
 
+// printable(text), cut short from its end to at most longest characters as
+// shown, "..." included, so that a message stays within two console lines;
+// a \xNN counts as the four characters it takes, and is never cut in two.
+inline std::string printable_within(std::string_view text, std::size_t longest) {
+  std::string shown = printable(text);
+  if (shown.size() <= longest) return shown;
+  std::string cut;
+  for (char c : text) {
+    std::string one = printable(std::string_view(&c, 1));
+    if (cut.size() + one.size() > longest - 3) break;
+    cut += one;
+  }
+  return cut + "...";
+}
+
 // Where in M.OUT a message points: a line of S-record text, or a segment
 // of a CoCo binary file, by the offset of its first byte. A line number
 // converts to a place; line 0 points at no one place.

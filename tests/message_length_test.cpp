@@ -184,7 +184,8 @@ TEST(MessageLength, EveryMessageAboutTheUsersLines) {
       far + "2060 REM" + std::string(240, '_') + "\x80\n", far + widest_command + "\n" + widest_command + "\n",
       far + "2060 a=1\n2070 b=1\n", std::string(1000000, '\n') + "64000 END\n",
       std::string(1000000, '\n') + "63999 END\n", std::string(1000000, '\n') + "RUN\n" + loader,
-      std::string(1000000, '\n') + "63999 END\n" + loader, "\xFF\xFE", std::string("\0", 1)};
+      std::string(1000000, '\n') + "63999 END\n" + loader, std::string(1000000, '\n') + std::string(30, '\x93') +
+      "\n" + loader, "\xFF\xFE", std::string("\0", 1)};
   for (const std::string& old : olds) {
     std::vector<std::string> lines = printed_for(example, old);
     EXPECT_FALSE(lines.empty()) << old.substr(old.size() - 20);
