@@ -234,11 +234,14 @@ inline constexpr int NAMEFILE_ADDRESS_BYTES = 4;
 
 // Mono 8-bit unsigned PCM. Each bit is one full cycle, least significant
 // bit first: a 0 at 1200 Hz, a 1 at 2400 Hz, exactly 8 and 4 samples at
-// this rate. Each cycle is a sine of full swing that starts at the middle
-// level and rises.
+// this rate. Each cycle is a sine of full swing, rising, sampled half a
+// sample after its start (sample k of n at 128 + 127 sin(2 pi (k + 0.5) / n),
+// rounded): no sample sits at the middle level, every cycle is half above
+// it and half below, and the wave loads the right way up and upside down
+// alike, as a sound card, cable or editor may turn it.
 inline constexpr int SAMPLE_RATE = 9600;
-inline constexpr std::uint8_t ZERO_BIT_CYCLE[] = {128, 218, 255, 218, 128, 38, 1, 38};
-inline constexpr std::uint8_t ONE_BIT_CYCLE[] = {128, 255, 128, 1};
+inline constexpr std::uint8_t ZERO_BIT_CYCLE[] = {177, 245, 245, 177, 79, 11, 11, 79};
+inline constexpr std::uint8_t ONE_BIT_CYCLE[] = {218, 218, 38, 38};
 inline constexpr std::uint8_t SILENT_SAMPLE = 128;
 // Half a second of silence: at the start, after the namefile block, and at
 // the end.

@@ -17,26 +17,43 @@
 
 namespace fs = std::filesystem;
 
-TEST(CassetteSound, DecodesBackIntoTheCassetteImage) {
+namespace {
+
+// The wave as a sound card, cable or editor that turns it over plays it:
+// every sample mirrored about the middle level, the header as it was.
+std::string upside_down(std::string wav) {
+  for (std::size_t at = 44; at < wav.size(); ++at) {
+    wav[at] = static_cast<char>(256 - static_cast<unsigned char>(wav[at]));
+  }
+  return wav;
+}
+
+}  // namespace
+
+TEST(CassetteSound, DecodesBackIntoTheCassetteImageEitherWayUp) {
   const fs::path loaders[] = {fs::path(EXAMPLES_DIR) / "line.bas",
                               fs::path(TEST_DATA_DIR) / "cassette" / "random-2000-line.bas"};
   for (const fs::path& loader : loaders) {
     cassette_tape tape = tape_of(stored_program(read_file(loader), basic_dialect::extended, TAPE_PROGRAM_START));
     std::string cas = cas_image(tape);
-    decoded_sound sound = decode_wav(wav_sound(tape));
-    EXPECT_EQ(sound.problem, "") << loader;
-    EXPECT_EQ(sound.bytes, cas) << loader;
-    // Before the tape, after the namefile block, after the tape.
-    EXPECT_EQ(sound.silences, (std::vector<std::size_t>{0, tape.name_part.size(), cas.size()})) << loader;
+    const std::string wav = wav_sound(tape);
+    for (const std::string& played : {wav, upside_down(wav)}) {
+      decoded_sound sound = decode_wav(played);
+      EXPECT_EQ(sound.problem, "") << loader;
+      EXPECT_EQ(sound.bytes, cas) << loader;
+      // Before the tape, after the namefile block, after the tape.
+      EXPECT_EQ(sound.silences, (std::vector<std::size_t>{0, tape.name_part.size(), cas.size()})) << loader;
+    }
   }
 }
 
-TEST(CassetteSound, EachBitIsOneSineCycleRisingFromTheMiddle) {
-  // A full swing sine of 8 samples (1200 Hz) or 4 (2400 Hz) at 9600 Hz.
+TEST(CassetteSound, EachBitIsOneSineCycleSampledHalfASampleIn) {
+  // A full swing sine of 8 samples (1200 Hz) or 4 (2400 Hz) at 9600 Hz,
+  // each sample taken half a sample after the one before it would be.
   const double pi = std::acos(-1.0);
   auto expect_sine = [&](const std::uint8_t* cycle, int samples) {
     for (int k = 0; k < samples; ++k) {
-      EXPECT_EQ(cycle[k], std::lround(128 + 127 * std::sin(2 * pi * k / samples))) << samples << " " << k;
+      EXPECT_EQ(cycle[k], std::lround(128 + 127 * std::sin(2 * pi * (k + 0.5) / samples))) << samples << " " << k;
     }
   };
   expect_sine(ZERO_BIT_CYCLE, 8);

@@ -83,43 +83,56 @@ read_tape read_cas(const std::string& cas) {
   return tape;
 }
 
+namespace {
+
+// Which side of the middle level a sample lies on: +1 above, -1 below, 0 at it.
+int side_of(const std::string& wav, std::size_t at) {
+  unsigned sample = byte_at(wav, at);
+  return sample > 128 ? 1 : sample < 128 ? -1 : 0;
+}
+
+// The samples from at that lie on side, counted.
+std::size_t run_on(const std::string& wav, std::size_t& at, int side) {
+  std::size_t count = 0;
+  for (; at < wav.size() && side_of(wav, at) == side; ++at) ++count;
+  return count;
+}
+
+}  // namespace
+
 decoded_sound decode_wav(const std::string& wav) {
   decoded_sound sound;
   sound.problem = wav_header_problem(wav);
   if (!sound.problem.empty()) return sound;
-  const std::size_t end = wav.size();
   unsigned byte = 0;
   int bits = 0;
-  std::size_t quiet = 0;  // samples at or below the middle since the last cycle ended
-  for (std::size_t at = 44; at < end;) {
-    if (byte_at(wav, at) <= 128) {
-      ++quiet;
-      ++at;
-      continue;
-    }
-    // The signal rose through the middle: a cycle, whose own first sample
-    // (at the middle) is the one quiet sample between two cycles.
-    if (quiet > 4800) {
+  for (std::size_t at = 44; at < wav.size();) {
+    std::size_t quiet = run_on(wav, at, 0);
+    if (quiet >= 4800) {
       if (bits != 0) sound.problem = "silence inside a byte";
       sound.silences.push_back(sound.bytes.size());
-    } else if (quiet != 1) {
-      sound.problem = "a pause of " + std::to_string(quiet) + " samples between cycles";
+    } else if (quiet != 0) {
+      sound.problem = "a sample at the middle level among the tones, " + std::to_string(quiet) + " long";
     }
-    std::size_t half = 0;
-    for (; at < end && byte_at(wav, at) > 128; ++at) ++half;
-    if (half != 1 && half != 3) sound.problem = "a half cycle of " + std::to_string(half) + " samples";
-    byte |= (half == 1 ? 1u : 0u) << bits;
-    if (++bits == 8) {
-      sound.bytes += static_cast<char>(byte);
-      byte = 0;
-      bits = 0;
+    if (at == wav.size()) break;
+    // Tones until the next silence, every cycle starting on the side the
+    // first one does (above the middle, or below it when upside down).
+    const int first_side = side_of(wav, at);
+    while (at < wav.size() && side_of(wav, at) == first_side) {
+      std::size_t first_half = run_on(wav, at, first_side);
+      std::size_t second_half = run_on(wav, at, -first_side);
+      if (first_half != second_half || (first_half != 2 && first_half != 4)) {
+        sound.problem = "a cycle of " + std::to_string(first_half) + " and " + std::to_string(second_half) +
+                        " samples at sample " + std::to_string(at);
+      }
+      byte |= (first_half == 2 ? 1u : 0u) << bits;
+      if (++bits == 8) {
+        sound.bytes += static_cast<char>(byte);
+        byte = 0;
+        bits = 0;
+      }
     }
-    // The falling half: through the middle, then below it.
-    if (at < end && byte_at(wav, at) == 128) ++at;
-    while (at < end && byte_at(wav, at) < 128) ++at;
-    quiet = 0;
   }
-  if (quiet >= 4800) sound.silences.push_back(sound.bytes.size());
   if (bits != 0) sound.problem = "the tones end inside a byte";
   return sound;
 }

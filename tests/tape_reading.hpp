@@ -24,8 +24,10 @@ struct decoded_sound {
   std::vector<std::size_t> silences;   // each half second of silence, as the count of bytes before it
   std::string problem;                 // empty when the header and every cycle are as they must be
 };
-// Mono 8-bit PCM at 9600 samples a second. A cycle begins where the signal
-// rises through the middle level; the time until it falls through it again
-// is half its period: 1 sample is 2400 Hz (a 1 bit), 3 samples 1200 Hz (a
-// 0 bit). Bits come least significant first.
+// Mono 8-bit PCM at 9600 samples a second. Each sample lies above, below
+// or at the middle level (silence). A cycle is a run of samples on one
+// side then as many on the other, whichever way up the wave is played:
+// 2 and 2 are 2400 Hz (a 1 bit), 4 and 4 1200 Hz (a 0 bit). Bits come least
+// significant first. A sample at the middle among the tones, or halves of
+// unequal length, are problems: a wave played upside down would not load.
 decoded_sound decode_wav(const std::string& wav);
