@@ -1,8 +1,8 @@
 // The formats pokeloader deals in: the S-record text an assembler writes, or
-// the CoCo's own binary format, the Color BASIC loader it turns that text into, that loader as BASIC
-// stores it, and the cassette tape that carries it to the CoCo as an image
-// and as sound. Every fixed value of these formats is named here and
-// nowhere else.
+// the CoCo's own binary format, the Color BASIC loader it turns that text
+// into, the program as BASIC stores it, and the cassette tape (an image and
+// its sound) and the Disk BASIC disk that carry it to the CoCo. Every fixed
+// value of these formats is named here and nowhere else.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,11 @@
 // relative to the working folder, which then holds a folder named "c:".
 inline constexpr char INPUT_PATH[] = "c:/coco/as11/M.OUT";
 inline constexpr char OUTPUT_PATH[] = "c:/coco/as11/line.bas";
-// Written only when asked for (--cas, --wav): the loader on tape, for CLOAD.
+// Written when asked for (--cas, --wav, --dsk), or when already there: the
+// whole program on tape, for CLOAD, and on a disk, for LOAD.
 inline constexpr char CAS_PATH[] = "c:/coco/as11/line.cas";
 inline constexpr char WAV_PATH[] = "c:/coco/as11/line.wav";
+inline constexpr char DSK_PATH[] = "c:/coco/as11/line.dsk";
 
 // The new loader is written beside the old one, as "line.bas.<unique>" with
 // this suffix, and then renamed over it, so an interrupted or failed run
@@ -246,3 +248,48 @@ inline constexpr std::uint8_t SILENT_SAMPLE = 128;
 // Half a second of silence: at the start, after the namefile block, and at
 // the end.
 inline constexpr int SILENCE_SAMPLES = SAMPLE_RATE / 2;
+
+// ---- The Disk BASIC disk (line.dsk) ---------------------------------------
+
+// SAVE writes the program's links for where Disk BASIC keeps it; LOAD
+// computes them again for wherever it loads.
+inline constexpr int DISK_PROGRAM_START = 9729;
+
+// 35 tracks of 18 sectors of 256 bytes, one side, as a plain sector dump:
+// sector s (from 1) of track t (from 0) at (t * 18 + s - 1) * 256. DSKINI
+// fills every byte with FORMATTED_BYTE.
+inline constexpr int DISK_TRACKS = 35;
+inline constexpr int SECTORS_PER_TRACK = 18;
+inline constexpr int SECTOR_SIZE = 256;
+inline constexpr unsigned char FORMATTED_BYTE = 0xFF;
+
+// Track 17 holds the allocation table (sector 2) and the directory
+// (sectors 3-11, 8 entries of 32 bytes each); files are kept elsewhere.
+inline constexpr int DIRECTORY_TRACK = 17;
+inline constexpr int ALLOCATION_TABLE_SECTOR = 2;
+inline constexpr int FIRST_DIRECTORY_SECTOR = 3;
+inline constexpr int DIRECTORY_ENTRY_SIZE = 32;
+
+// Files are kept in granules of 9 sectors, two a track, track 17 left out:
+// granule g is on track g / 2 (one further from 34 on), in sectors 1-9
+// when g is even and 10-18 when odd. SAVE takes the free ones from 32 up.
+inline constexpr int GRANULES = 68;
+inline constexpr int SECTORS_PER_GRANULE = 9;
+inline constexpr int FIRST_GRANULE_SAVED = 32;
+
+// The allocation table: a byte per granule, FREE_GRANULE, the number of
+// the file's next granule, or LAST_GRANULE plus the sectors the file uses
+// of its last one. SAVE leaves the rest of the sector 0.
+inline constexpr unsigned char FREE_GRANULE = 0xFF;
+inline constexpr unsigned char LAST_GRANULE = 0xC0;
+
+// A directory entry: the name and extension padded with spaces, the file
+// type and ASCII flag (those of the tape's namefile), the first granule,
+// the bytes used of the last sector (2 bytes, high first), then 0 bytes.
+inline constexpr char DISK_FILE_NAME[] = "LINE    ";
+inline constexpr char DISK_FILE_EXTENSION[] = "BAS";
+
+// A tokenized BASIC file: TOKENIZED_FILE_MARK, the program's length (2
+// bytes, high first), the program. Its last sector holds 0 to 255 of its
+// bytes: a file that fills its sectors exactly takes one more, empty.
+inline constexpr unsigned char TOKENIZED_FILE_MARK = 0xFF;
