@@ -14,16 +14,19 @@
 namespace {
 
 constexpr char USAGE_HEAD[] =
-    "Usage: pokeloader [--cas] [--wav]\n"
+    "Usage: pokeloader [--cas] [--wav] [--dsk]\n"
     "       pokeloader --help | /? | --version\n"
     "\n"
     "Turns an assembled 6809 program into a CoCo 2 BASIC loader:\n"
     "  reads  c:/coco/as11/M.OUT     the assembler's S-records or CoCo binary\n"
-    "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs it from 14252\n"
-    "  --cas  also c:/coco/as11/line.cas, the loader on a cassette image\n"
+    "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs it from 14252,\n"
+    "                                your own lines after 2050 kept below it\n"
+    "  --cas  also c:/coco/as11/line.cas, the whole program on a cassette image\n"
     "  --wav  also c:/coco/as11/line.wav, the same tape as sound\n"
-    "CLOAD reads either tape in a minute; typing line.bas in takes far longer.\n"
-    "It takes no other arguments and no configuration.\n"
+    "  --dsk  also c:/coco/as11/line.dsk, a Disk BASIC disk: RUN \"LINE\"\n"
+    "Whichever of these three is already there is written again too.\n"
+    "CLOAD reads a tape in a minute, a disk loads in seconds; typing line.bas\n"
+    "in takes far longer. It takes no other arguments and no configuration.\n"
     "\n";
 
 constexpr char USAGE_EXIT_STATUS[] =
@@ -37,9 +40,10 @@ constexpr char USAGE_EXIT_STATUS[] =
 // documentation elsewhere.
 #ifdef _WIN32
 constexpr char USAGE_PATHS[] = "";
-constexpr char USAGE_MESSAGES[] =
-    "Every message, with its cause and fix: README.md, beside pokeloader.exe in\n"
-    "the zip it came in.\n";
+std::string usage_messages() {
+  return "Every message, with its cause and fix: README.md, beside pokeloader.exe in\n"
+         "the zip it came in.\n";
+}
 #else
 constexpr char USAGE_PATHS[] =
     "The paths are relative to the working folder: run pokeloader from the\n"
@@ -48,9 +52,18 @@ constexpr char USAGE_PATHS[] =
     "Or make c:/coco/as11 lead to that folder itself (a loop of folders):\n"
     "  mkdir -p c:/coco && ln -s ../.. c:/coco/as11\n"
     "\n";
-constexpr char USAGE_MESSAGES[] =
-    "Every message, with its cause and fix: man pokeloader, and README.md in\n"
-    "/usr/share/doc/pokeloader (share/doc/pokeloader in the .tar.gz).\n";
+// Where this build installs its documentation (POKELOADER_DOC_DIR, from the
+// install prefix), and where the packages put it.
+constexpr char PACKAGE_DOC_DIR[] = "/usr/share/doc/pokeloader";
+std::string usage_messages() {
+  std::string where = std::string("Every message, with its cause and fix: man pokeloader, and README.md in\n  ") +
+                      POKELOADER_DOC_DIR;
+  if (std::string_view(POKELOADER_DOC_DIR) == PACKAGE_DOC_DIR) {
+    return where + " (share/doc/pokeloader in the .tar.gz).\n";
+  }
+  return where + "\n(where cmake --install puts it; the .deb puts it in " + PACKAGE_DOC_DIR +
+         ",\nthe .tar.gz in share/doc/pokeloader).\n";
+}
 #endif
 
 // /? and -? as Windows programs take them.
@@ -60,8 +73,9 @@ bool is_help(std::string_view argument) {
 bool is_version(std::string_view argument) { return argument == "--version"; }
 bool is_cas(std::string_view argument) { return argument == "--cas"; }
 bool is_wav(std::string_view argument) { return argument == "--wav"; }
+bool is_dsk(std::string_view argument) { return argument == "--dsk"; }
 bool is_known(std::string_view argument) {
-  return is_help(argument) || is_version(argument) || is_cas(argument) || is_wav(argument);
+  return is_help(argument) || is_version(argument) || is_cas(argument) || is_wav(argument) || is_dsk(argument);
 }
 
 // A path as Windows compares it: any case, either slash.
@@ -89,7 +103,7 @@ int refuse(std::string_view unexpected) {
       names_the_input(unexpected)
           ? std::string("pokeloader always reads ") + INPUT_PATH + ": run it without arguments"
           : "unexpected argument \"" + shown_argument(unexpected) +
-                "\": options are --cas, --wav, --help, --version; put the program in " + INPUT_PATH;
+                "\": options: --cas --wav --dsk --help --version; put the program in " + INPUT_PATH;
   std::fputs(("pokeloader: " + message + "\n").c_str(), stderr);
   return EXIT_BAD_ARGUMENTS;
 }
@@ -102,7 +116,7 @@ std::optional<int> answer_command_line(int argc, const char* const* argv, output
   }
   for (int i = 1; i < argc; ++i) {
     if (is_help(argv[i])) {
-      std::fputs((std::string(USAGE_HEAD) + USAGE_PATHS + USAGE_EXIT_STATUS + USAGE_MESSAGES).c_str(), stdout);
+      std::fputs((std::string(USAGE_HEAD) + USAGE_PATHS + USAGE_EXIT_STATUS + usage_messages()).c_str(), stdout);
       return EXIT_SUCCESS;
     }
     if (is_version(argv[i])) {
@@ -111,6 +125,7 @@ std::optional<int> answer_command_line(int argc, const char* const* argv, output
     }
     outputs.cas = outputs.cas || is_cas(argv[i]);
     outputs.wav = outputs.wav || is_wav(argv[i]);
+    outputs.dsk = outputs.dsk || is_dsk(argv[i]);
   }
   return std::nullopt;
 }

@@ -131,7 +131,7 @@ std::string missing_input_hint(const fs::path& path) {
   }
   if (auto hint = folders_hint(as11, name)) return *hint;
   if (is_folder(as11)) {
-    return "have the assembler write its S-record output (S19) to " + path.generic_string();
+    return "have the assembler write the program (S-records or a CoCo binary) to " + path.generic_string();
   }
   return "the folder " + as11.generic_string() + " does not exist: create it and have the " +
          "assembler write " + name + " there";

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   } catch (const conversion_error& error) {
     return report_failure(path_of(error.about), error.place, error.message);
   }
-  replace_result replaced = replace_files(output_files(std::move(line_bas), outputs));
+  replace_result replaced = replace_files(output_files(std::move(line_bas), with_files_already_there(outputs)));
   if (replaced.error) return report_failure(replaced.error->path, 0, replaced.error->message);
   for (const conversion_warning& warning : warnings) report_warning(warning_line(warning));
   if (replaced.warning) report_warning(warning_line(place_text(OUTPUT_PATH, 0) + *replaced.warning));

@@ -224,8 +224,8 @@ input_kind check_text_kind(record_input& input) {
   }
   if (static_cast<unsigned char>(start.front()) == SEGMENT_START) return input_kind::coco_binary;
   if (has_control_bytes(start.substr(0, start.find_first_of("\r\n")))) {
-    throw conversion_error{0, "a binary file, neither S-records nor a CoCo binary: set the assembler to "
-                              "write S-records (lwasm: --format=srec)"};
+    throw conversion_error{0, "a binary file, neither S-records nor a CoCo binary: assemble again to either "
+                              "(lwasm writes a CoCo binary by default)"};
   }
   return input_kind::s_records;
 }

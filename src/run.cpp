@@ -4,10 +4,13 @@
 #include "cassette_tape.hpp"
 #include "client_section.hpp"
 #include "coco_checks.hpp"
+#include "disk_image.hpp"
 #include "conversion_run.hpp"
 #include "format.hpp"
 #include "stored_program.hpp"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_view old_line_bas,
@@ -50,6 +53,20 @@ std::vector<new_file> output_files(std::string line_bas, const output_choice& ch
     if (choice.cas) files.push_back({CAS_PATH, cas_image(tape)});
     if (choice.wav) files.push_back({WAV_PATH, wav_sound(tape)});
   }
+  if (choice.dsk) files.push_back({DSK_PATH, disk_image(stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START))});
   files.insert(files.begin(), {OUTPUT_PATH, std::move(line_bas)});
   return files;
+}
+
+output_choice with_files_already_there(output_choice asked) {
+  // A file, or a link to one; anything else in the way is left for the
+  // replacing to refuse, and only when asked for.
+  auto there = [](const char* path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+  };
+  asked.cas = asked.cas || there(CAS_PATH);
+  asked.wav = asked.wav || there(WAV_PATH);
+  asked.dsk = asked.dsk || there(DSK_PATH);
+  return asked;
 }

@@ -29,12 +29,19 @@ std::string path_of(message_about about);
 // line), one about the CoCo names neither.
 std::string warning_line(const conversion_warning& warning);
 
-// The tape files a run writes besides line.bas, as the command line asks.
+// The tape and disk files a run writes besides line.bas.
 struct output_choice {
   bool cas = false;
   bool wav = false;
+  bool dsk = false;
 };
 
+// The files asked for, and those of them already there: every run writes
+// these again, so that none of them ever holds an older program than
+// line.bas.
+output_choice with_files_already_there(output_choice asked);
+
 // What the run writes: line.bas, then the whole program on tape as line.cas
-// and as line.wav when asked for, all from the one text of line.bas.
+// and as line.wav, and on disk as line.dsk, as chosen, all from the one
+// text of line.bas.
 std::vector<new_file> output_files(std::string line_bas, const output_choice& choice);

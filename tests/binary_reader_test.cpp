@@ -70,6 +70,16 @@ TEST(BinaryReader, RefusesWhatDoesNotParseToTheEnd) {
        "byte 0: this segment of 17 bytes at $FFF0 runs past $FFFF, the top of memory: check the ORG"},
       {"neither a segment nor the end", part + "\x42" + end.substr(1),
        "byte 6: expected a segment ($00) or the end ($FF), found $42: the file is damaged; assemble again"},
+      // Block types and addresses are shown at their full width, however
+      // small.
+      {"a block type of $01", part + "\x01" + end.substr(1),
+       "byte 6: expected a segment ($00) or the end ($FF), found $01: the file is damaged; assemble again"},
+      {"a block type of $0F", part + "\x0F" + end.substr(1),
+       "byte 6: expected a segment ($00) or the end ($FF), found $0F: the file is damaged; assemble again"},
+      {"a segment from $0100 past $FFFF", binary_segment_of(0x0100, bytes(0xFF01, 1)) + end,
+       "byte 0: this segment of 65281 bytes at $0100 runs past $FFFF, the top of memory: check the ORG"},
+      {"a segment from $000F past $FFFF", binary_segment_of(0x000F, bytes(0xFFF2, 1)) + end,
+       "byte 0: this segment of 65522 bytes at $000F runs past $FFFF, the top of memory: check the ORG"},
       {"an end segment with a length", part + "\xFF" + std::string("\0\x01", 2) + "\x37\xAC",
        "byte 6: the end segment has length $0001, not $0000: the file is damaged; assemble again"},
       {"bytes placed twice", part + binary_segment_of(0x37AC, {1}) + end,
@@ -77,8 +87,8 @@ TEST(BinaryReader, RefusesWhatDoesNotParseToTheEnd) {
        "over them"},
       // Not starting with $00, it is no CoCo binary file at all.
       {"only the end", end,
-       "0: a binary file, neither S-records nor a CoCo binary: set the assembler to write S-records (lwasm: "
-       "--format=srec)"},
+       "0: a binary file, neither S-records nor a CoCo binary: assemble again to either (lwasm writes a CoCo "
+       "binary by default)"},
   };
   for (const damaged_case& c : cases) {
     EXPECT_EQ(failure_of(c.file), c.failure) << c.name;

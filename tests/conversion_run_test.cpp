@@ -136,8 +136,8 @@ TEST(ConversionRun, RejectsInputWithoutProgramBytes) {
 
 TEST(ConversionRun, SaysWhatAFileIsWhenItIsNoSRecordText) {
   const std::string binary =
-      "0: a binary file, neither S-records nor a CoCo binary: set the assembler to write S-records "
-      "(lwasm: --format=srec)";
+      "0: a binary file, neither S-records nor a CoCo binary: assemble again to either (lwasm writes a "
+      "CoCo binary by default)";
   const std::string utf16 =
       "0: the file is saved as UTF-16 text: save it as plain text (ANSI or UTF-8) or set the "
       "assembler to write plain S-records";

@@ -1,5 +1,6 @@
 // Runs the built pokeloader the way a user does: from a folder that holds
 // c:/coco/as11, with nothing on the command line that matters.
+#include "disk_image.hpp"
 #include "format.hpp"
 #include "stored_program.hpp"
 #include "tape_reading.hpp"
@@ -163,8 +164,8 @@ TEST(EndToEnd, MissingInputCreatesNoLoader) {
   run_result result = folder.run();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "pokeloader: " + folder.home.path.string() +
-                            "/c:/coco/as11/M.OUT: not found: have the assembler write its "
-                            "S-record output (S19) to c:/coco/as11/M.OUT\n");
+                            "/c:/coco/as11/M.OUT: not found: have the assembler write the "
+                            "program (S-records or a CoCo binary) to c:/coco/as11/M.OUT\n");
   EXPECT_TRUE(fs::is_empty(folder.as11));
 }
 
@@ -275,7 +276,7 @@ TEST(EndToEnd, EntryPointWarningNamesTheEndRecordsLine) {
   EXPECT_EQ(read_file(folder.output), EXAMPLE_LOADER);
 }
 
-TEST(EndToEnd, TapeOptionsAddTheTapeFilesAndChangeNothingElse) {
+TEST(EndToEnd, TapeAndDiskAreWrittenWhenAskedForOrAlreadyThereAndChangeNothingElse) {
   struct input_case {
     const char* name;
     std::string text;
@@ -289,10 +290,12 @@ TEST(EndToEnd, TapeOptionsAddTheTapeFilesAndChangeNothingElse) {
     const char* arguments;
     bool cas;
     bool wav;
+    bool dsk;
   };
   const option_case options[] = {
-      {"", false, false},           {"--cas", true, false},        {"--wav", false, true},
-      {"--cas --wav", true, true},  {"--wav --cas", true, true},   {"--cas --cas", true, false},
+      {"", false, false, false},          {"--cas", true, false, false},      {"--wav", false, true, false},
+      {"--dsk", false, false, true},      {"--cas --wav", true, true, false}, {"--dsk --wav --cas", true, true, true},
+      {"--cas --cas", true, false, false},
   };
   const std::string example_stored =
       read_file(fs::path(TEST_DATA_DIR) / "cassette" / "example-stored-from-7681.bin");
@@ -302,42 +305,56 @@ TEST(EndToEnd, TapeOptionsAddTheTapeFilesAndChangeNothingElse) {
     write_file(plain.output, OLD_LOADER);
     run_result without = plain.run();
     for (const option_case& c : options) {
-      std::string context = std::string(input.name) + ", \"" + c.arguments + "\"";
-      tool_folder folder;
-      write_file(folder.input, input.text);
-      write_file(folder.output, OLD_LOADER);
-      write_file(folder.cas, "old tape");
-      write_file(folder.wav, "old sound");
-      run_result result = folder.run(c.arguments);
-      // line.bas, the messages and the exit status are those of a run
-      // without options.
-      EXPECT_EQ(result.status, without.status) << context;
-      EXPECT_EQ(result.err, without.err) << context;
-      EXPECT_EQ(read_file(folder.output), read_file(plain.output)) << context;
-      EXPECT_FALSE(folder.temporary_left()) << context;
-      // The tape carries line.bas as BASIC stores it, named LINE; the sound
-      // carries the same tape.
-      const std::string stored = input.name == std::string("the example")
-                                     ? example_stored
-                                     : stored_program(read_file(folder.output), basic_dialect::extended, TAPE_PROGRAM_START);
-      bool written = result.status == 0;
-      if (written && c.cas) {
-        read_tape tape = read_cas(read_file(folder.cas));
-        EXPECT_EQ(tape.problem, "") << context;
-        EXPECT_EQ(tape.namefile.substr(0, 8), "LINE    ") << context;
-        EXPECT_EQ(tape.program, stored) << context;
-      } else {
-        EXPECT_EQ(read_file(folder.cas), "old tape") << context;
-      }
-      if (written && c.wav) {
-        decoded_sound sound = decode_wav(read_file(folder.wav));
-        EXPECT_EQ(sound.problem, "") << context;
-        EXPECT_EQ(read_cas(sound.bytes).program, stored) << context;
-        if (c.cas) {
-          EXPECT_EQ(sound.bytes, read_file(folder.cas)) << context;
+      // Each file not asked for is planted from an earlier run, or not.
+      for (bool planted : {false, true}) {
+        std::string context =
+            std::string(input.name) + ", \"" + c.arguments + "\"" + (planted ? ", old files there" : "");
+        tool_folder folder;
+        write_file(folder.input, input.text);
+        write_file(folder.output, OLD_LOADER);
+        const std::pair<fs::path, bool> outputs[] = {{folder.cas, c.cas}, {folder.wav, c.wav}, {folder.dsk, c.dsk}};
+        for (const auto& [path, asked] : outputs) {
+          if (planted || asked) write_file(path, "old " + path.filename().string());
         }
-      } else {
-        EXPECT_EQ(read_file(folder.wav), "old sound") << context;
+        run_result result = folder.run(c.arguments);
+        // line.bas, the messages and the exit status are those of a run
+        // without options.
+        EXPECT_EQ(result.status, without.status) << context;
+        EXPECT_EQ(result.err, without.err) << context;
+        EXPECT_EQ(read_file(folder.output), read_file(plain.output)) << context;
+        EXPECT_FALSE(folder.temporary_left()) << context;
+        // Every file asked for or already there carries line.bas as BASIC
+        // stores it: none is left older than line.bas.
+        bool written = result.status == 0;
+        for (const auto& [path, asked] : outputs) {
+          if (written && (asked || planted)) continue;
+          if (asked || planted) {
+            EXPECT_EQ(read_file(path), "old " + path.filename().string()) << context;
+          } else {
+            EXPECT_FALSE(fs::exists(path)) << context << ": " << path.filename();
+          }
+        }
+        if (!written) continue;
+        const std::string line_bas = read_file(folder.output);
+        const std::string stored = input.name == std::string("the example")
+                                       ? example_stored
+                                       : stored_program(line_bas, basic_dialect::extended, TAPE_PROGRAM_START);
+        if (c.cas || planted) {
+          read_tape tape = read_cas(read_file(folder.cas));
+          EXPECT_EQ(tape.problem, "") << context;
+          EXPECT_EQ(tape.namefile.substr(0, 8), "LINE    ") << context;
+          EXPECT_EQ(tape.program, stored) << context;
+        }
+        if (c.wav || planted) {
+          decoded_sound sound = decode_wav(read_file(folder.wav));
+          EXPECT_EQ(sound.problem, "") << context;
+          EXPECT_EQ(read_cas(sound.bytes).program, stored) << context;
+        }
+        if (c.dsk || planted) {
+          EXPECT_EQ(read_file(folder.dsk),
+                    disk_image(stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START)))
+              << context;
+        }
       }
     }
   }

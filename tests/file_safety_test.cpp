@@ -41,8 +41,11 @@ struct traced_call {
   std::string arguments;
 };
 
-std::vector<traced_call> trace_of(tool_folder& folder, const std::string& arguments = "") {
-  run_result traced = folder.run_with("strace -o trace.txt", arguments);
+// The calls of a run, with faults already injected as strace's options
+// say (" -e inject=link:error=EPERM").
+std::vector<traced_call> trace_of(tool_folder& folder, const std::string& arguments = "",
+                                  const std::string& injected = "") {
+  run_result traced = folder.run_with("strace -o trace.txt" + injected, arguments);
   EXPECT_EQ(traced.status, 0) << traced.err;
   std::vector<traced_call> calls;
   std::map<std::string, int> seen;
@@ -213,17 +216,24 @@ namespace {
 
 const char OLD_TAPE[] = "old tape\n";
 const char OLD_SOUND[] = "old sound\n";
+const char OLD_DISK[] = "old disk\n";
+// Every file a run writes.
+const char ALL_FILES[] = "--cas --wav --dsk";
 
-// The bundled example's three files in folder: the old texts planted, and
-// the new ones taken from a run of its own in another folder.
+// The bundled example's four files in folder, with the user's lines after
+// 2050: the old texts planted, and the new ones taken from a run of its own
+// in another folder.
 std::vector<watched_file> tape_files(tool_folder& folder) {
   fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input, fs::copy_options::overwrite_existing);
+  const std::string old_loader = read_file(fs::path(EXAMPLES_DIR) / "line.bas") + "2060 EXEC 14252\r\n";
   tool_folder clean;
   fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", clean.input);
-  EXPECT_EQ(clean.run("--cas --wav").status, 0);
-  std::vector<watched_file> files = {{folder.output, OLD_LOADER, read_file(clean.output)},
+  write_file(clean.output, old_loader);
+  EXPECT_EQ(clean.run(ALL_FILES).status, 0);
+  std::vector<watched_file> files = {{folder.output, old_loader, read_file(clean.output)},
                                      {folder.cas, OLD_TAPE, read_file(clean.cas)},
-                                     {folder.wav, OLD_SOUND, read_file(clean.wav)}};
+                                     {folder.wav, OLD_SOUND, read_file(clean.wav)},
+                                     {folder.dsk, OLD_DISK, read_file(clean.dsk)}};
   for (const watched_file& file : files) write_file(file.path, file.old_text);
   return files;
 }
@@ -236,15 +246,15 @@ void remove_temporaries(tool_folder& folder) {
 
 }  // namespace
 
-TEST(FaultInjection, EveryFailingCallOfATapeRunKeepsAllOldFilesOrPutsInAllNew) {
+TEST(FaultInjection, EveryFailingCallOfARunWithEveryFileKeepsAllOldFilesOrPutsInAllNew) {
   if (!strace_works()) GTEST_SKIP() << "strace (Debian package strace) cannot run here";
   tool_folder folder;
   std::vector<watched_file> files = tape_files(folder);
-  std::vector<traced_call> calls = trace_of(folder, "--cas --wav");
+  std::vector<traced_call> calls = trace_of(folder, ALL_FILES);
   std::map<std::string, run_result> results;  // by "<call> #<occurrence>"
   for (const traced_call& call : calls) {
     if (is_process_call(call.name)) continue;
-    injected_run run = run_failing(folder, call, "EIO", files, "--cas --wav");
+    injected_run run = run_failing(folder, call, "EIO", files, ALL_FILES);
     expect_truthful(folder, run, files);
     results[call.name + " #" + std::to_string(call.occurrence)] = run.result;
     remove_temporaries(folder);
@@ -254,9 +264,11 @@ TEST(FaultInjection, EveryFailingCallOfATapeRunKeepsAllOldFilesOrPutsInAllNew) {
   const std::string at = "pokeloader: c:/coco/as11/";
   EXPECT_EQ(results["rename #2"].err, at + "line.cas: cannot replace: Input/output error\n");
   EXPECT_EQ(results["rename #3"].err, at + "line.wav: cannot replace: Input/output error\n");
+  EXPECT_EQ(results["rename #4"].err, at + "line.dsk: cannot replace: Input/output error\n");
   // Where the disk has no hard links, the old text is copied aside instead.
   EXPECT_EQ(results["link #1"].status, 0);
   EXPECT_EQ(results["link #2"].status, 0);
+  EXPECT_EQ(results["link #3"].status, 0);
 }
 
 namespace {
@@ -274,7 +286,7 @@ void expect_nothing_changed(const tape_failure& c) {
   tool_folder folder;
   std::vector<watched_file> files = tape_files(folder);
   ASSERT_EQ(run_in(folder.home.path, c.arrange[0] ? c.arrange : "true").status, 0) << c.what;
-  run_result result = folder.run_with(c.wrapper, "--cas --wav");
+  run_result result = folder.run_with(c.wrapper, ALL_FILES);
   run_in(folder.home.path, "chattr -i c:/coco/as11/line.cas 2>/dev/null");
   EXPECT_EQ(result.status, 1) << c.what;
   EXPECT_EQ(result.err, std::string("pokeloader: c:/coco/as11/") + c.message + "\n") << c.what;
@@ -297,30 +309,147 @@ const char IMMUTABLE_CAS[] =
 
 }  // namespace
 
-TEST(FileSafety, TheTapeFilesAndTheLoaderChangeTogetherOrNotAtAll) {
+TEST(FileSafety, TheTapeAndDiskFilesAndTheLoaderChangeTogetherOrNotAtAll) {
   expect_nothing_changed({"a folder named line.wav", "rm c:/coco/as11/line.wav && mkdir c:/coco/as11/line.wav", "",
                           "line.wav: cannot replace: it is a folder, not a file"});
+  expect_nothing_changed({"a folder named line.dsk", "rm c:/coco/as11/line.dsk && mkdir c:/coco/as11/line.dsk", "",
+                          "line.dsk: cannot replace: it is a folder, not a file"});
   // line.bas is in place when line.cas cannot follow: it gets its old text back.
   if (!chattr_works()) GTEST_SKIP() << "chattr +i needs root and a file system that knows it";
   expect_nothing_changed({"an immutable line.cas", "chattr +i c:/coco/as11/line.cas", "", IMMUTABLE_CAS});
 }
 
-TEST(FaultInjection, TheTapeFilesAndTheLoaderChangeTogetherWhenTheDiskFails) {
+TEST(FaultInjection, TheTapeAndDiskFilesAndTheLoaderChangeTogetherWhenTheDiskFails) {
   if (!strace_works()) GTEST_SKIP() << "strace (Debian package strace) cannot run here";
   tool_folder traced;
   tape_files(traced);
-  std::vector<traced_call> calls = trace_of(traced, "--cas --wav");
+  std::vector<traced_call> calls = trace_of(traced, ALL_FILES);
   traced_call sound = first_call(calls, "write", "RIFF");
   traced_call second = first_call(calls, "openat", "line.cas.");
+  traced_call disk = first_call(calls, "openat", "line.dsk.");
   expect_nothing_changed({"a full disk", "",
                           "strace -o /dev/null -e inject=write:error=ENOSPC:when=" + std::to_string(sound.occurrence),
                           "line.wav: cannot write: the disk is full (No space left on device)"});
   expect_nothing_changed({"a failure after the first temporary file is written", "",
                           "strace -o /dev/null -e inject=openat:error=EIO:when=" + std::to_string(second.occurrence),
                           "line.cas: cannot write: Input/output error"});
+  expect_nothing_changed({"a failure after the other temporary files are written", "",
+                          "strace -o /dev/null -e inject=openat:error=EIO:when=" + std::to_string(disk.occurrence),
+                          "line.dsk: cannot write: Input/output error"});
   if (!chattr_works()) GTEST_SKIP() << "chattr +i needs root and a file system that knows it";
   expect_nothing_changed({"an immutable line.cas on a disk without hard links", "chattr +i c:/coco/as11/line.cas",
                           "strace -o /dev/null -e inject=link:error=EPERM", IMMUTABLE_CAS});
+}
+
+namespace {
+
+// The calls after the first of that name whose arguments hold part.
+traced_call call_after(const std::vector<traced_call>& calls, const std::string& after, const std::string& name,
+                       const std::string& part) {
+  bool passed = false;
+  for (const traced_call& call : calls) {
+    if (passed && call.name == name && call.arguments.find(part) != std::string::npos) return call;
+    passed = passed || call.name == after;
+  }
+  ADD_FAILURE() << "no " << name << " call with " << part << " after " << after;
+  return {};
+}
+
+std::string inject(const traced_call& call, const char* error) {
+  return " -e inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.occurrence);
+}
+
+// What a run over the bundled example with --cas leaves, when faults are
+// injected as strace's options say.
+struct leftovers {
+  run_result result;
+  std::string line_bas;  // "(none)" when there is none
+  std::string line_cas;
+  std::vector<std::string> temporaries;  // what each holds
+};
+
+leftovers run_injected(bool old_loader, const std::string& injected) {
+  tool_folder folder;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+  if (old_loader) write_file(folder.output, OLD_LOADER);
+  write_file(folder.cas, OLD_TAPE);
+  leftovers left{folder.run_with("strace -o /dev/null" + injected, "--cas"), "(none)", read_file(folder.cas), {}};
+  if (fs::exists(folder.output)) left.line_bas = read_file(folder.output);
+  for (const auto& entry : fs::directory_iterator(folder.as11)) {
+    if (entry.path().extension() == ".tmp") left.temporaries.push_back(read_file(entry.path()));
+  }
+  return left;
+}
+
+}  // namespace
+
+TEST(FaultInjection, TheOldTextCopiedAsideWhereLinksFailIsCopiedWholeOrTheRunStops) {
+  if (!strace_works()) GTEST_SKIP() << "strace (Debian package strace) cannot run here";
+  // Where the disk has no hard links, the old line.bas is copied aside
+  // before line.cas goes in: opened, read and written to a new file of the
+  // run's own. A copy that fails in any way stops the run, every file as it
+  // was and the half-made copy removed, with the cause named.
+  const std::string no_links = " -e inject=link:error=EPERM";
+  tool_folder traced;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", traced.input);
+  write_file(traced.output, OLD_LOADER);
+  write_file(traced.cas, OLD_TAPE);
+  const std::vector<traced_call> calls = trace_of(traced, "--cas", no_links);
+  const traced_call open_old = call_after(calls, "link", "openat", "line.bas\", O_RDONLY");
+  const traced_call read_old = call_after(calls, "link", "read", "10 DATA 1");
+  const traced_call write_copy = call_after(calls, "link", "write", "10 DATA 1");
+  const traced_call create_copy = call_after(calls, "link", "openat", "O_CREAT");
+  const std::string at = "pokeloader: c:/coco/as11/line.bas: ";
+  struct copy_case {
+    const char* what;
+    std::string injected;
+    std::string err;
+  };
+  const std::vector<copy_case> cases = {
+      {"the old file does not open", inject(open_old, "EIO"), at + "cannot write: Input/output error\n"},
+      {"a read fails", inject(read_old, "EIO"), at + "cannot write: Input/output error\n"},
+      {"the disk fills", inject(write_copy, "ENOSPC"), at + "cannot write: the disk is full (No space left on device)\n"},
+      {"no copy can be made",  inject(create_copy, "EACCES"),
+       at + "cannot write: the folder c:/coco/as11 is not writable (Permission denied)\n"},
+  };
+  for (const copy_case& c : cases) {
+    leftovers left = run_injected(true, no_links + c.injected);
+    EXPECT_EQ(left.result.status, 1) << c.what;
+    EXPECT_EQ(left.result.err, c.err) << c.what;
+    EXPECT_EQ(left.line_bas, OLD_LOADER) << c.what;
+    EXPECT_EQ(left.line_cas, OLD_TAPE) << c.what;
+    EXPECT_TRUE(left.temporaries.empty()) << c.what;
+  }
+  // A name someone took meanwhile is passed over for another.
+  leftovers taken = run_injected(true, no_links + inject(create_copy, "EEXIST"));
+  EXPECT_EQ(taken.result.status, 0) << taken.result.err;
+  EXPECT_EQ(taken.line_bas, read_file(fs::path(EXAMPLES_DIR) / "line.bas"));
+  EXPECT_NE(taken.line_cas, OLD_TAPE);
+  EXPECT_TRUE(taken.temporaries.empty());
+}
+
+TEST(FaultInjection, WhenALaterFileCannotGoInTheFilesAlreadyInPlaceGoBack) {
+  if (!strace_works()) GTEST_SKIP() << "strace (Debian package strace) cannot run here";
+  // line.bas goes in first, then line.cas is refused its rename.
+  const std::string at = "pokeloader: c:/coco/as11/line.cas: cannot replace: Input/output error\n";
+  // A first line.bas is removed again: there was none.
+  leftovers first = run_injected(false, " -e inject=rename:error=EIO:when=2");
+  EXPECT_EQ(first.result.status, 1);
+  EXPECT_EQ(first.result.err, at);
+  EXPECT_EQ(first.line_bas, "(none)");
+  EXPECT_EQ(first.line_cas, OLD_TAPE);
+  EXPECT_TRUE(first.temporaries.empty());
+  // An old line.bas gets its text back by renaming its second name over it;
+  // should that rename fail too, the old text stays under its second name.
+  leftovers back = run_injected(true, " -e inject=rename:error=EIO:when=2");
+  EXPECT_EQ(back.result.err, at);
+  EXPECT_EQ(back.line_bas, OLD_LOADER);
+  EXPECT_TRUE(back.temporaries.empty());
+  leftovers stuck = run_injected(true, " -e inject=rename:error=EIO:when=2+");
+  EXPECT_EQ(stuck.result.status, 1);
+  EXPECT_EQ(stuck.result.err, at);
+  EXPECT_EQ(stuck.line_cas, OLD_TAPE);
+  EXPECT_EQ(stuck.temporaries, std::vector<std::string>{OLD_LOADER});
 }
 
 TEST(FaultInjection, OutputMessagesNameTheLoaderAndWhatToCheck) {

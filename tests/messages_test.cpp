@@ -15,17 +15,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char USAGE[] =
-    "Usage: pokeloader [--cas] [--wav]\n"
+// The help of a build from source, which says where its own install puts
+// the README as well as where the packages do (the packages' own help is
+// tried by scripts/test-packages).
+const std::string USAGE =
+    "Usage: pokeloader [--cas] [--wav] [--dsk]\n"
     "       pokeloader --help | /? | --version\n"
     "\n"
     "Turns an assembled 6809 program into a CoCo 2 BASIC loader:\n"
     "  reads  c:/coco/as11/M.OUT     the assembler's S-records or CoCo binary\n"
-    "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs it from 14252\n"
-    "  --cas  also c:/coco/as11/line.cas, the loader on a cassette image\n"
+    "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs it from 14252,\n"
+    "                                your own lines after 2050 kept below it\n"
+    "  --cas  also c:/coco/as11/line.cas, the whole program on a cassette image\n"
     "  --wav  also c:/coco/as11/line.wav, the same tape as sound\n"
-    "CLOAD reads either tape in a minute; typing line.bas in takes far longer.\n"
-    "It takes no other arguments and no configuration.\n"
+    "  --dsk  also c:/coco/as11/line.dsk, a Disk BASIC disk: RUN \"LINE\"\n"
+    "Whichever of these three is already there is written again too.\n"
+    "CLOAD reads a tape in a minute, a disk loads in seconds; typing line.bas\n"
+    "in takes far longer. It takes no other arguments and no configuration.\n"
     "\n"
     "The paths are relative to the working folder: run pokeloader from the\n"
     "folder that holds c:, made there once with\n"
@@ -38,11 +44,13 @@ const char USAGE[] =
     "             2  an argument pokeloader does not take\n"
     "\n"
     "Every message, with its cause and fix: man pokeloader, and README.md in\n"
-    "/usr/share/doc/pokeloader (share/doc/pokeloader in the .tar.gz).\n";
+    "  " POKELOADER_DOC_DIR "\n"
+    "(where cmake --install puts it; the .deb puts it in /usr/share/doc/pokeloader,\n"
+    "the .tar.gz in share/doc/pokeloader).\n";
 
 std::string refusal(const std::string& argument) {
   return "pokeloader: unexpected argument \"" + argument +
-         "\": options are --cas, --wav, --help, --version; put the program in c:/coco/as11/M.OUT\n";
+         "\": options: --cas --wav --dsk --help --version; put the program in c:/coco/as11/M.OUT\n";
 }
 
 const char RUN_WITHOUT_ARGUMENTS[] =
@@ -81,6 +89,9 @@ TEST(Messages, CommandLineAnswersAndRefusalsTouchNoFile) {
       {"--help extra", 2, "", refusal("extra")},
       {"--cas --help", 0, USAGE, ""},
       {"--wav --version", 0, "pokeloader " POKELOADER_VERSION "\n", ""},
+      {"--dsk --help", 0, USAGE, ""},
+      {"--DSK", 2, "", refusal("--DSK")},
+      {"--dsk=line.dsk", 2, "", refusal("--dsk=line.dsk")},
       {"--cas myprog.s19 --wav", 2, "", refusal("myprog.s19")},
       {"--cass", 2, "", refusal("--cass")},
       {"-cas", 2, "", refusal("-cas")},
@@ -166,18 +177,26 @@ TEST(Messages, AMissingInputNamesTheFullPathAndTheLikelyFix) {
        "c:/COCO is here, but on Linux names differ in case: rename it c:/coco"},
       {"an AS11 folder", "mv c:/coco/as11 c:/coco/AS11", ".", "c:/coco/as11/M.OUT",
        "c:/coco/AS11 is here, but on Linux names differ in case: rename it c:/coco/as11"},
+      // Only a folder named in another case is the one meant: not a file
+      // of that name, nor a folder of a longer one.
+      {"a file named C:", "mkdir -p upper && touch upper/C:", "upper", "upper/c:/coco/as11/M.OUT",
+       "this folder holds no c: folder: run pokeloader from the one that does, or make one here: "
+       "mkdir -p c:/coco/as11"},
+      {"a file named COCO", "rm -r c:/coco && touch c:/COCO", ".", "c:/coco/as11/M.OUT", NO_AS11},
+      {"a file named AS11", "rmdir c:/coco/as11 && touch c:/coco/AS11", ".", "c:/coco/as11/M.OUT", NO_AS11},
+      {"a folder coco.old", "mv c:/coco c:/coco.old", ".", "c:/coco/as11/M.OUT", NO_AS11},
       {"no coco folder in c:", "rm -r c:/coco", ".", "c:/coco/as11/M.OUT", NO_AS11},
       {"no as11 folder", "rmdir c:/coco/as11", ".", "c:/coco/as11/M.OUT", NO_AS11},
       {"c:/coco/as11 is a file", "rmdir c:/coco/as11 && touch c:/coco/as11", ".", "c:/coco/as11/M.OUT", NO_AS11},
       {"c:/coco is a file", "rm -r c:/coco && touch c:/coco", ".", "c:/coco/as11/M.OUT", NO_AS11},
       {"nothing in as11", "", ".", "c:/coco/as11/M.OUT",
-       "have the assembler write its S-record output (S19) to c:/coco/as11/M.OUT"},
+       "have the assembler write the program (S-records or a CoCo binary) to c:/coco/as11/M.OUT"},
       // Without $PWD, or with one that names another folder, the working
       // folder is the system's own.
       {"no $PWD", "", ".", "c:/coco/as11/M.OUT",
-       "have the assembler write its S-record output (S19) to c:/coco/as11/M.OUT", "env -u PWD"},
+       "have the assembler write the program (S-records or a CoCo binary) to c:/coco/as11/M.OUT", "env -u PWD"},
       {"a stale $PWD", "", ".", "c:/coco/as11/M.OUT",
-       "have the assembler write its S-record output (S19) to c:/coco/as11/M.OUT", "env PWD=/elsewhere"},
+       "have the assembler write the program (S-records or a CoCo binary) to c:/coco/as11/M.OUT", "env PWD=/elsewhere"},
   };
   for (const missing_case& c : cases) {
     tool_folder folder;

@@ -28,7 +28,8 @@ inline int temporaries_in(const std::filesystem::path& folder) {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::string name = entry.path().filename().string();
-    bool of_an_output = name.starts_with("line.bas.") || name.starts_with("line.cas.") || name.starts_with("line.wav.");
+    bool of_an_output = name.starts_with("line.bas.") || name.starts_with("line.cas.") ||
+                        name.starts_with("line.wav.") || name.starts_with("line.dsk.");
     if (of_an_output && name.ends_with(".tmp")) ++count;
   }
   return count;
@@ -42,6 +43,7 @@ struct tool_folder {
   std::filesystem::path output = as11 / "line.bas";
   std::filesystem::path cas = as11 / "line.cas";
   std::filesystem::path wav = as11 / "line.wav";
+  std::filesystem::path dsk = as11 / "line.dsk";
 
   tool_folder() { std::filesystem::create_directories(as11); }
 

@@ -103,17 +103,17 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
       EXPECT_EQ(read_file(windows.as11 / "line.bas"), old_loader) << c.name;
     }
   }
-  // The tape files, with the loader: the same bytes as the native build's,
-  // and a folder in the way of one of them changes none.
+  // The tape and disk files, with the loader: the same bytes as the native
+  // build's, and a folder in the way of one of them changes none.
   for (const char* input : {"the example", "a loader large enough to warn"}) {
     tool_folder native;
     write_file(native.input, input == std::string("the example") ? example : repeated_byte_program(200, 1043));
     write_file(windows.as11 / "M.OUT", read_file(native.input));
-    run_result expected = native.run("--cas --wav");
-    run_result actual = windows.run(POKELOADER_WINDOWS_EXE, "--wav --cas");
+    run_result expected = native.run("--cas --wav --dsk");
+    run_result actual = windows.run(POKELOADER_WINDOWS_EXE, "--dsk --wav --cas");
     EXPECT_EQ(actual.status, 0) << input;
     EXPECT_EQ(with_line_ends(actual.err, "\n"), expected.err) << input;
-    for (const char* name : {"line.bas", "line.cas", "line.wav"}) {
+    for (const char* name : {"line.bas", "line.cas", "line.wav", "line.dsk"}) {
       EXPECT_EQ(read_file(windows.as11 / name), read_file(native.as11 / name)) << input << ": " << name;
     }
   }
@@ -126,28 +126,38 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
     write_file(native.output, example_loader + lines);
     write_file(windows.as11 / "M.OUT", example);
     write_file(windows.as11 / "line.bas", example_loader + lines);
-    const std::string old_tape = read_file(windows.as11 / "line.cas");
-    run_result expected = native.run("--cas");
-    run_result actual = windows.run(POKELOADER_WINDOWS_EXE, "--cas");
+    std::vector<std::string> before;
+    for (const char* name : {"line.cas", "line.wav", "line.dsk"}) before.push_back(read_file(windows.as11 / name));
+    write_file(native.cas, before[0]);
+    // line.cas, line.wav and line.dsk are there from the runs above: they
+    // are written again.
+    run_result expected = native.run("--wav --dsk");
+    run_result actual = windows.run();
     EXPECT_EQ(actual.status, expected.status) << lines;
     EXPECT_EQ(with_line_ends(actual.err, "\n"), expected.err) << lines;
     EXPECT_NE(expected.err, "") << lines;
     EXPECT_EQ(read_file(windows.as11 / "line.bas"), read_file(native.output)) << lines;
-    EXPECT_EQ(read_file(windows.as11 / "line.cas"), expected.status == 0 ? read_file(native.cas) : old_tape) << lines;
+    int at = 0;
+    for (const char* name : {"line.cas", "line.wav", "line.dsk"}) {
+      EXPECT_EQ(read_file(windows.as11 / name), expected.status == 0 ? read_file(native.as11 / name) : before[at])
+          << lines << ": " << name;
+      ++at;
+    }
   }
   const std::string tape_before = read_file(windows.as11 / "line.cas");
+  const std::string sound_before = read_file(windows.as11 / "line.wav");
   write_file(windows.as11 / "line.bas", old_loader);
-  fs::remove(windows.as11 / "line.wav");
-  fs::create_directory(windows.as11 / "line.wav");
+  fs::remove(windows.as11 / "line.dsk");
+  fs::create_directory(windows.as11 / "line.dsk");
   write_file(windows.as11 / "M.OUT", example);
-  run_result blocked_tape = windows.run(POKELOADER_WINDOWS_EXE, "--cas --wav");
-  EXPECT_EQ(blocked_tape.status, 1);
-  EXPECT_EQ(blocked_tape.err, "pokeloader: c:/coco/as11/line.wav: cannot replace: it is a folder, not a file\r\n");
+  run_result blocked_disk = windows.run(POKELOADER_WINDOWS_EXE, "--dsk");
+  EXPECT_EQ(blocked_disk.status, 1);
+  EXPECT_EQ(blocked_disk.err, "pokeloader: c:/coco/as11/line.dsk: cannot replace: it is a folder, not a file\r\n");
   EXPECT_EQ(read_file(windows.as11 / "line.bas"), old_loader);
   EXPECT_EQ(read_file(windows.as11 / "line.cas"), tape_before);
+  EXPECT_EQ(read_file(windows.as11 / "line.wav"), sound_before);
   EXPECT_EQ(temporaries_in(windows.as11), 0);
-  fs::remove(windows.as11 / "line.wav");
-  fs::remove(windows.as11 / "line.cas");
+  for (const char* name : {"line.cas", "line.wav", "line.dsk"}) fs::remove(windows.as11 / name);
 
   // Leftovers of older runs or of anybody else, a read-only file and a
   // folder under the old fixed temporary name among them, neither block a
@@ -189,8 +199,8 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
   run_result missing = windows.run();
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err,
-            "pokeloader: c:/coco/as11/M.OUT: not found: have the assembler write its S-record output "
-            "(S19) to c:/coco/as11/M.OUT\r\n");
+            "pokeloader: c:/coco/as11/M.OUT: not found: have the assembler write the program "
+            "(S-records or a CoCo binary) to c:/coco/as11/M.OUT\r\n");
   EXPECT_TRUE(fs::is_empty(windows.as11));
 
   // Notepad's habit of adding .txt is named; arguments are answered or
