@@ -261,22 +261,17 @@ void type_in(std::vector<stored_line>& program, const typed_line& line, bool kee
   }
 }
 
-// The numbered lines typing text into basic leaves, and the first BASIC
-// that stores them all alike.
-std::vector<stored_line> typed_program(std::string_view text, basic_dialect basic, bool keep_bodies,
-                                       basic_dialect& needs) {
-  std::vector<stored_line> lines;
-  typed_line line;
-  needs = basic_dialect::color;
+// Calls type_line for each line of text that ends in CR LF, as typing it
+// in does: a line without its ENTER never reaches BASIC.
+template <typename Each>
+void for_each_typed_line(std::string_view text, Each type_line) {
   for (std::size_t end; (end = text.find(LINE_BREAK)) != std::string_view::npos;) {
-    type_into(text.substr(0, end), basic, line);
+    type_line(text.substr(0, end));
     text.remove_prefix(end + std::char_traits<char>::length(LINE_BREAK));
-    if (!line.numbered || line.number_too_large) continue;
-    needs = std::max(needs, line.needs);
-    type_in(lines, line, keep_bodies);
   }
-  return lines;
 }
+
+bool is_stored(const typed_line& line) { return line.numbered && !line.number_too_large; }
 
 long long size_of(const std::vector<stored_line>& lines) {
   long long size = STORED_PROGRAM_END;
@@ -293,27 +288,38 @@ typed_line typed_line_of(std::string_view keys, basic_dialect basic) {
 }
 
 std::array<long long, 3> stored_sizes_by_basic(std::string_view text) {
+  std::array<std::vector<stored_line>, 3> programs;
+  typed_line line;
+  typed_line in_lesser;
+  for_each_typed_line(text, [&](std::string_view keys) {
+    type_into(keys, basic_dialect::disk, line);
+    if (!is_stored(line)) return;
+    // A line that uses no keyword beyond what a lesser BASIC has: that
+    // BASIC finds the same keywords at the same places, and stores it
+    // alike. Only the others are typed in again.
+    for (basic_dialect basic : {basic_dialect::disk, basic_dialect::extended, basic_dialect::color}) {
+      if (line.needs > basic) type_into(keys, basic, in_lesser);
+      type_in(programs[static_cast<std::size_t>(basic)], line.needs > basic ? in_lesser : line, false);
+    }
+  });
   std::array<long long, 3> sizes{};
-  basic_dialect needs;
-  long long disk = size_of(typed_program(text, basic_dialect::disk, false, needs));
-  // A line uses no keyword beyond what a lesser BASIC has: that BASIC finds
-  // the same keywords at the same places, and stores it alike.
-  for (basic_dialect basic : {basic_dialect::disk, basic_dialect::extended, basic_dialect::color}) {
-    basic_dialect unused;
-    sizes[static_cast<std::size_t>(basic)] = needs <= basic ? disk : size_of(typed_program(text, basic, false, unused));
-  }
+  for (std::size_t basic = 0; basic < sizes.size(); ++basic) sizes[basic] = size_of(programs[basic]);
   return sizes;
 }
 
 std::string stored_program(std::string_view text, basic_dialect basic, int start) {
-  basic_dialect needs;
-  std::vector<stored_line> lines = typed_program(text, basic, true, needs);
+  std::vector<stored_line> lines;
+  typed_line line;
+  for_each_typed_line(text, [&](std::string_view keys) {
+    type_into(keys, basic, line);
+    if (is_stored(line)) type_in(lines, line, true);
+  });
   std::string stored;
-  for (const stored_line& line : lines) {
-    std::size_t next_line = static_cast<std::size_t>(start) + stored.size() + STORED_LINE_OVERHEAD + line.size;
+  for (const stored_line& stored_line : lines) {
+    std::size_t next_line = static_cast<std::size_t>(start) + stored.size() + STORED_LINE_OVERHEAD + stored_line.size;
     append_word(stored, static_cast<unsigned>(next_line));
-    append_word(stored, line.number);
-    stored += line.body;
+    append_word(stored, stored_line.number);
+    stored += stored_line.body;
     stored += '\0';
   }
   stored.append(STORED_PROGRAM_END, '\0');
