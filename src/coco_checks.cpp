@@ -142,7 +142,8 @@ std::optional<conversion_warning> entry_point_warning(const program_summary& pro
 
 stored_sizes sizes_of(std::string_view loader, std::string_view client) {
   stored_sizes sizes;
-  sizes.loader = stored_sizes_by_basic(loader)[static_cast<std::size_t>(basic_dialect::color)];
+  // The loader uses Color BASIC's keywords only: each BASIC stores it alike.
+  sizes.loader = stored_size(loader, basic_dialect::color);
   if (client.empty()) return sizes;
   sizes.client = stored_sizes_by_basic(client);
   for (long long& size : sizes.client) size -= STORED_PROGRAM_END;

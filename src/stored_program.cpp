@@ -273,6 +273,17 @@ void for_each_typed_line(std::string_view text, Each type_line) {
 
 bool is_stored(const typed_line& line) { return line.numbered && !line.number_too_large; }
 
+// The numbered lines typing text into basic leaves.
+std::vector<stored_line> typed_program(std::string_view text, basic_dialect basic, bool keep_bodies) {
+  std::vector<stored_line> lines;
+  typed_line line;
+  for_each_typed_line(text, [&](std::string_view keys) {
+    type_into(keys, basic, line);
+    if (is_stored(line)) type_in(lines, line, keep_bodies);
+  });
+  return lines;
+}
+
 long long size_of(const std::vector<stored_line>& lines) {
   long long size = STORED_PROGRAM_END;
   for (const stored_line& line : lines) size += STORED_LINE_OVERHEAD + static_cast<long long>(line.size);
@@ -307,13 +318,12 @@ std::array<long long, 3> stored_sizes_by_basic(std::string_view text) {
   return sizes;
 }
 
+long long stored_size(std::string_view text, basic_dialect basic) {
+  return size_of(typed_program(text, basic, false));
+}
+
 std::string stored_program(std::string_view text, basic_dialect basic, int start) {
-  std::vector<stored_line> lines;
-  typed_line line;
-  for_each_typed_line(text, [&](std::string_view keys) {
-    type_into(keys, basic, line);
-    if (is_stored(line)) type_in(lines, line, true);
-  });
+  std::vector<stored_line> lines = typed_program(text, basic, true);
   std::string stored;
   for (const stored_line& stored_line : lines) {
     std::size_t next_line = static_cast<std::size_t>(start) + stored.size() + STORED_LINE_OVERHEAD + stored_line.size;

@@ -32,6 +32,9 @@ typed_line typed_line_of(std::string_view keys, basic_dialect basic);
 // is VARTAB - TXTTAB.
 std::string stored_program(std::string_view text, basic_dialect basic, int start);
 
+// The bytes text takes once typed into basic (VARTAB - TXTTAB).
+long long stored_size(std::string_view text, basic_dialect basic);
+
 // The bytes text takes once typed into each BASIC (VARTAB - TXTTAB),
 // indexed by basic_dialect; crunched once for all the BASICs that store it
 // alike.
