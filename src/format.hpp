@@ -116,8 +116,11 @@ inline constexpr int LOAD_ADDRESS = 14252;
 // the client section, kept from run to run below the new loader.
 inline constexpr char CLIENT_SECTION_LINE[] = "2050 REM BEGIN CLIENT SECTION";
 inline constexpr unsigned CLIENT_SECTION_LINE_NUMBER = 2050;
-static_assert(std::string_view(COCO_TRAILER).find(CLIENT_SECTION_LINE) ==
-              sizeof COCO_TRAILER - sizeof CLIENT_SECTION_LINE - 4);
+// (Sized views and a plain comparison: a search is no constant expression
+// to GCC once the sanitizers are on.)
+static_assert(std::string_view(COCO_TRAILER, sizeof COCO_TRAILER - 1)
+                  .substr(sizeof COCO_TRAILER - sizeof CLIENT_SECTION_LINE - 4, sizeof CLIENT_SECTION_LINE - 1) ==
+              std::string_view(CLIENT_SECTION_LINE, sizeof CLIENT_SECTION_LINE - 1));
 // What the loader writes above that line, and rewrites on every run: NEW,
 // the empty lines, the banner line 1, the DATA lines and the loop.
 inline constexpr char LOADER_COMMAND[] = "NEW";
