@@ -66,10 +66,7 @@ std::string shown(std::string_view line) {
 // more characters: enough to tell its number, or its first keyword, without
 // crunching the rest.
 typed_line typed_start(std::string_view text, std::size_t more) {
-  std::size_t number_end = 0;
-  while (number_end < text.size() && ((text[number_end] >= '0' && text[number_end] <= '9') || text[number_end] == ' ')) {
-    ++number_end;
-  }
+  std::size_t number_end = std::min(text.find_first_not_of("0123456789 "), text.size());
   return typed_line_of(text.substr(0, number_end + more), basic_dialect::disk);
 }
 
@@ -80,7 +77,7 @@ bool is_loaders_data_line(std::string_view text) {
   unsigned number = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   std::string_view rest(end, static_cast<std::size_t>(text.data() + text.size() - end));
-  return error == std::errc() && text.front() != '0' && rest.starts_with(" DATA") && number % LINE_STEP == 0 &&
+  return error == std::errc() && rest.starts_with(" DATA") && number % LINE_STEP == 0 && number >= LINE_STEP &&
          number < FOR_LINE_NUMBER;
 }
 
@@ -114,8 +111,9 @@ void check_without_marker(const std::vector<text_line>& lines) {
   for (const text_line& line : lines) {
     typed_line typed = typed_start(line.text, 0);
     if (!typed.numbered || (!typed.number_too_large && typed.number <= CLIENT_SECTION_LINE_NUMBER)) continue;
-    refuse(line, "line " + (typed.number_too_large ? std::string("past 63999") : std::to_string(typed.number)) +
-                     " follows no \"" + CLIENT_SECTION_LINE + "\": put that line back above it");
+    std::string number =
+        typed.number_too_large ? "past " + std::to_string(MAX_LINE_NUMBER) : std::to_string(typed.number);
+    refuse(line, "line " + number + " follows no \"" + CLIENT_SECTION_LINE + "\": put that line back above it");
   }
 }
 
@@ -165,7 +163,8 @@ typed_line checked_client_line(const text_line& line) {
   }
   typed_line typed = held.lower_case ? typed_line_of(line.text, basic_dialect::disk) : typed_start(line.text, 0);
   if (typed.numbered && typed.number_too_large) {
-    refuse(line, "its line number is past 63999, the largest BASIC takes (?SN ERROR): renumber it");
+    refuse(line, "its line number is past " + std::to_string(MAX_LINE_NUMBER) +
+                     ", the largest BASIC takes (?SN ERROR): renumber it");
   }
   if (typed.numbered && typed.number <= CLIENT_SECTION_LINE_NUMBER) {
     refuse(line, "line " + std::to_string(typed.number) + " is not after 2050: typed in, it would land in the " +
@@ -213,8 +212,9 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
   }
   add_warning(client, lower_case,
               "lower case outside quotes, REM and DATA: keywords and names must be capitals");
-  std::stable_sort(client.warnings.begin(), client.warnings.end(),
-                   [](const conversion_warning& a, const conversion_warning& b) { return a.place.line < b.place.line; });
+  std::stable_sort(client.warnings.begin(), client.warnings.end(), [](const auto& a, const auto& b) {
+    return a.place.line < b.place.line;
+  });
   return client;
 }
 

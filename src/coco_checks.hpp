@@ -8,7 +8,6 @@
 
 #include "conversion_run.hpp"
 #include "diagnostic.hpp"
-
 #include "format.hpp"
 
 #include <array>

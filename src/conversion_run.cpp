@@ -91,7 +91,8 @@ void write_loader(std::string& loader, const std::vector<std::uint8_t>& bytes) {
   // Room for every value at its longest ("255,") and each line's number,
   // DATA and breaks, so the text is not moved as it grows.
   const std::size_t data_lines = bytes.size() / VALUES_PER_RECORD + 1;
-  loader.reserve(loader.size() + sizeof COCO_HEADER + sizeof COCO_TRAILER + 64 + 4 * bytes.size() + 16 * data_lines);
+  loader.reserve(loader.size() + sizeof COCO_HEADER + sizeof COCO_TRAILER + 64 + 4 * bytes.size() +
+                 16 * data_lines);
   write_header(loader);
   int line_number = 0;
   for (std::size_t start = 0; start < bytes.size(); start += VALUES_PER_RECORD) {

@@ -80,6 +80,10 @@ void write_directory_entry(std::string& disk, int first_granule, std::size_t byt
 
 }  // namespace
 
+// A freshly formatted disk holds FORMATTED_BYTE everywhere, which marks
+// every granule of its allocation table free: only the file's are written.
+static_assert(FORMATTED_BYTE == FREE_GRANULE);
+
 std::string disk_image(std::string_view stored) {
   std::string disk(offset_of(DISK_TRACKS, 1), static_cast<char>(FORMATTED_BYTE));
   const std::string file = tokenized_file(stored);

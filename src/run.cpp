@@ -53,7 +53,9 @@ std::vector<new_file> output_files(std::string line_bas, const output_choice& ch
     if (choice.cas) files.push_back({CAS_PATH, cas_image(tape)});
     if (choice.wav) files.push_back({WAV_PATH, wav_sound(tape)});
   }
-  if (choice.dsk) files.push_back({DSK_PATH, disk_image(stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START))});
+  if (choice.dsk) {
+    files.push_back({DSK_PATH, disk_image(stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START))});
+  }
   files.insert(files.begin(), {OUTPUT_PATH, std::move(line_bas)});
   return files;
 }
