@@ -35,7 +35,8 @@ TEST(CassetteTape, ReadsBackAsTheStoredProgramNamedLine) {
   blocks_2000.push_back(7635 - 29 * 255);
   const std::vector<tape_case> cases = {
       {"the example", stored_program(example, basic_dialect::extended, TAPE_PROGRAM_START), {255, 17}},
-      {"the 2000-byte loader", stored_program(random_2000, basic_dialect::extended, TAPE_PROGRAM_START), blocks_2000},
+      {"the 2000-byte loader", stored_program(random_2000, basic_dialect::extended, TAPE_PROGRAM_START),
+       blocks_2000},
       {"one byte", "\x01", {1}},
       {"one full block", std::string(255, '\xFF'), {255}},
       {"one byte more", std::string(256, '\x80'), {255, 1}},
@@ -53,7 +54,8 @@ TEST(CassetteTape, ReadsBackAsTheStoredProgramNamedLine) {
 TEST(CassetteTape, TheReaderFindsAnyOneByteChanged) {
   // So that the test above has teeth: a tape with any one byte flipped
   // reads back wrong or not at all.
-  const std::string stored = stored_program(read_file(fs::path(EXAMPLES_DIR) / "line.bas"), basic_dialect::extended, TAPE_PROGRAM_START);
+  const std::string stored =
+      stored_program(read_file(fs::path(EXAMPLES_DIR) / "line.bas"), basic_dialect::extended, TAPE_PROGRAM_START);
   const std::string cas = cas_image(tape_of(stored));
   for (std::size_t at = 0; at < cas.size(); ++at) {
     std::string damaged = cas;

@@ -113,6 +113,10 @@ TEST(ClientSection, ALineThatWouldBeLostOrBrokenIsRefused) {
       {"line 15 among the DATA lines", std::string(EXAMPLE).insert(EXAMPLE.find("20 DATA"), "15 X=1\r\n"),
        "line.bas 8: line 15" + move},
       {"line 10 that is no DATA line", "10 PRINT\r\n" + EXAMPLE, "line.bas 1: line 10" + move},
+      {"a DATA line 2040", "2040 DATA 1\r\n" + EXAMPLE, "line.bas 1: line 2040" + move},
+      {"a DATA line 15 among the loader's", std::string(EXAMPLE).insert(EXAMPLE.find("20 DATA"), "15 DATA 1\r\n"),
+       "line.bas 8: line 15" + move},
+      {"a DATA line 0", "0 DATA 1\r\n" + EXAMPLE, "line.bas 1: line 0" + move},
       {"line 2005 in the loop", "2005 X=1\r\n" + EXAMPLE, "line.bas 1: line 2005" + move},
       {"a command above 2050", "RUN\r\n" + EXAMPLE, "line.bas 1: \"RUN\"" + move},
       {"a long command above 2050", "PRINT \"A VERY LONG TEXT\"\r\n" + EXAMPLE,
@@ -145,6 +149,8 @@ TEST(ClientSection, WhatBasicTakesOtherwiseThanTypedIsWarnedAbout) {
        "line.bas 21: \"run\"" + no_number + "\nline.bas 21: " + lower_case + "\n"},
       {"lower case twice, after a command",
        "RUN\r\n2060 a=1\r\n2070 b=1\r\n", "line.bas 20: \"RUN\"" + no_number + "\nline.bas 21: " + lower_case + " (1 more like it)\n"},
+      {"lower case, then a command", "2060 a=1\r\nRUN\r\n",
+       "line.bas 20: " + lower_case + "\nline.bas 21: \"RUN\"" + no_number + "\n"},
       {"lower case where BASIC keeps text", "2060 PRINT \"hi\";:REM hi\r\n2070 DATA hi:' hi\r\n", ""},
   };
   for (const warned_case& c : cases) {

@@ -35,7 +35,7 @@ TEST(CocoChecks, StoredLineSizesCountedByHand) {
       {"2050 REM BEGIN CLIENT SECTION", 5 + 22},
   };
   for (const line_case& c : cases) {
-    EXPECT_EQ(stored_size(c.line + std::string("\r\n")) - STORED_PROGRAM_END, c.size) << c.line;
+    EXPECT_EQ(stored_program_size(c.line + std::string("\r\n")) - STORED_PROGRAM_END, c.size) << c.line;
   }
 }
 
@@ -43,7 +43,7 @@ TEST(CocoChecks, BundledExampleLoaderSize) {
   std::string loader = read_file(std::filesystem::path(EXAMPLES_DIR) / "line.bas");
   // REM 63, DATA 10: 5+1+104, DATA 20: 5+1+17, FOR ... TO 37: 15,
   // READ 8, POKE 16, NEXT 8, REM 27, end of program 2.
-  EXPECT_EQ(stored_size(loader), 63 + 110 + 23 + 15 + 8 + 16 + 8 + 27 + 2);
+  EXPECT_EQ(stored_program_size(loader), 63 + 110 + 23 + 15 + 8 + 16 + 8 + 27 + 2);
 }
 
 namespace {
@@ -113,8 +113,8 @@ TEST(CocoChecks, ProgramsEitherSideOfTheDiskBasicLimit) {
   // one of n values: 7 + 4n - 1.
   const long long just_under = 141 + 32 * 134 + (6 + 4 * 18);  // 1042 bytes: 4507
   const long long just_over = 141 + 32 * 134 + (6 + 4 * 19);   // 1043 bytes: 4511
-  EXPECT_EQ(stored_size(convert_text(repeated_byte_program(200, 1042))), just_under);
-  EXPECT_EQ(stored_size(convert_text(repeated_byte_program(200, 1043))), just_over);
+  EXPECT_EQ(stored_program_size(convert_text(repeated_byte_program(200, 1042))), just_under);
+  EXPECT_EQ(stored_program_size(convert_text(repeated_byte_program(200, 1043))), just_over);
   EXPECT_EQ(messages_of(repeated_byte_program(200, 1042)), "");
   EXPECT_EQ(messages_of(repeated_byte_program(200, 1043)),
             "0: the loader (4511 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4606 bytes "
@@ -126,8 +126,8 @@ TEST(CocoChecks, ALoaderThatFitsUnderNoBasicIsRefused) {
   // stored bytes, the most that fit from 1537.
   std::vector<std::uint8_t> largest = bytes_of(2999, 200);
   std::vector<std::uint8_t> too_large = loader_one_byte_too_large();
-  EXPECT_EQ(stored_size(convert_text(program_records(largest))), 12701);
-  EXPECT_EQ(stored_size(convert_text(program_records(too_large))), 12702);
+  EXPECT_EQ(stored_program_size(convert_text(program_records(largest))), 12701);
+  EXPECT_EQ(stored_program_size(convert_text(program_records(too_large))), 12702);
 
   std::string loader;
   EXPECT_NE(messages_of(program_records(largest), &loader).find("leaving 0 bytes"), std::string::npos);
@@ -241,7 +241,7 @@ TEST(CocoChecks, TheUsersLinesCountAsEachBasicStoresThem) {
   EXPECT_EQ(sizes.loader, 4507);
   for (basic_dialect basic : {basic_dialect::color, basic_dialect::extended, basic_dialect::disk}) {
     // What BASIC holds once all of line.bas is typed in: VARTAB - TXTTAB.
-    EXPECT_EQ(sizes.whole(basic), stored_size(loader + client, basic)) << static_cast<int>(basic);
+    EXPECT_EQ(sizes.whole(basic), stored_program_size(loader + client, basic)) << static_cast<int>(basic);
   }
   // C0 20 31 3A D3 22 58 22, PCLEAR 1: then LOAD in letters, then all 16
   // characters as typed; each with its link, number and end (5), then REM.

@@ -430,6 +430,28 @@ TEST(EndToEnd, LinesThatCannotBeKeptChangeNoFile) {
   }
 }
 
+TEST(EndToEnd, AnOldLineBasOverOneMegabyteIsLeftAsItIs) {
+  // Blank lines, which hold nothing to keep: at 1 MB the file is read and
+  // replaced; a byte more and it is taken for another file under its name.
+  for (std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
+    tool_folder folder;
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+    const std::string old_line_bas(size, ' ');
+    write_file(folder.output, old_line_bas);
+    run_result result = folder.run();
+    if (size == std::size_t{1} << 20) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(read_file(folder.output), EXAMPLE_LINE_BAS);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "pokeloader: c:/coco/as11/line.bas: it is over 1 MB, no loader with your lines: move it "
+                          "away, or cut it down\n");
+    EXPECT_EQ(read_file(folder.output), old_line_bas);
+    EXPECT_FALSE(folder.temporary_left());
+  }
+}
+
 TEST(EndToEnd, AnOldLoaderIsReadOnlyWhenItIsAFileOrALinkToOne) {
   // A FIFO is refused at once, never waited on; a device is never read.
   struct blocked_case {

@@ -137,7 +137,7 @@ std::string messages_of(const std::string& s_records, std::string* line_bas, con
   return messages;
 }
 
-long long stored_size(const std::string& text, basic_dialect basic) {
+long long stored_program_size(const std::string& text, basic_dialect basic) {
   return static_cast<long long>(stored_program(text, basic, 0).size());
 }
 

@@ -53,8 +53,10 @@ std::string place_label(const input_place& place);
 std::string messages_of(const std::string& s_records, std::string* line_bas = nullptr,
                         const std::string& old_line_bas = "");
 
-// The bytes text takes once typed into basic (VARTAB - TXTTAB).
-long long stored_size(const std::string& text, basic_dialect basic = basic_dialect::color);
+// The bytes text takes once typed into basic (VARTAB - TXTTAB), measured
+// on the stored program's own bytes, so that the sizes the checks count are
+// held against what the tape and disk carry.
+long long stored_program_size(const std::string& text, basic_dialect basic = basic_dialect::color);
 
 // Runs the conversion in memory. On failure answers "<place>: <message>"
 // through failure and an empty loader.
