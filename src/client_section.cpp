@@ -1,7 +1,7 @@
 #include "client_section.hpp"
 
 #include "format.hpp"
-#include "native_file.hpp"
+#include "input_file.hpp"
 #include "stored_program.hpp"
 
 #include <algorithm>
@@ -232,24 +232,15 @@ void check_is_text(std::string_view text) {
 }  // namespace
 
 std::optional<file_error> read_old_loader(const std::string& path, std::string& text) {
-  text.clear();
-  int fd = -1;
-  if (failure reason = open_regular_file(path, fd)) {
-    if (reason->kind == failure_kind::not_found) return std::nullopt;
-    if (reason->kind == failure_kind::not_a_file) return file_error{path, "cannot replace: " + reason->text};
-    return file_error{path, "cannot read it to keep your lines after 2050: " + reason->text};
+  whole_file old = read_whole_file(path, MAX_OLD_LOADER_SIZE, text);
+  if (old.reason && old.reason->kind == failure_kind::not_a_file) {
+    return file_error{path, "cannot replace: " + old.reason->text};
   }
-  std::array<char, 1 << 14> block;  // filled by each read, so never cleared
-  std::optional<file_error> error;
-  for (long count; !error && (count = read_some(fd, block.data(), block.size())) != 0;) {
-    if (count < 0) {
-      error = file_error{path, "cannot read it to keep your lines after 2050: " + errno_failure(errno).text};
-    } else if (text.append(block.data(), static_cast<std::size_t>(count)).size() > MAX_OLD_LOADER_SIZE) {
-      error = file_error{path, "it is over 1 MB, no loader with your lines: move it away, or cut it down"};
-    }
+  if (old.reason) return file_error{path, "cannot read it to keep your lines after 2050: " + old.reason->text};
+  if (old.over_limit) {
+    return file_error{path, "it is over 1 MB, no loader with your lines: move it away, or cut it down"};
   }
-  close_input(fd);
-  return error;
+  return std::nullopt;
 }
 
 client_section client_section_of(std::string_view old_loader) {
@@ -263,4 +254,17 @@ client_section client_section_of(std::string_view old_loader) {
   }
   std::for_each(lines.begin(), marker, check_above_marker);
   return kept_lines(marker + 1, lines.end());
+}
+
+marked_text split_at_marker(std::string_view old_loader) {
+  if (old_loader.starts_with(UTF8_BYTE_ORDER_MARK)) old_loader.remove_prefix(sizeof UTF8_BYTE_ORDER_MARK - 1);
+  const std::vector<text_line> lines = lines_of(old_loader);
+  auto marker = std::find_if(lines.begin(), lines.end(), [](const text_line& line) { return is_marker(line.text); });
+  if (marker == lines.end()) return {old_loader, static_cast<long long>(lines.size()), std::nullopt};
+  marked_text split{old_loader.substr(0, static_cast<std::size_t>(marker->text.data() - old_loader.data())),
+                    marker - lines.begin(), ""};
+  auto line = marker + 1;
+  if (line != lines.end() && is_blank(line->text)) ++line;
+  for (; line != lines.end(); ++line) split.client->append(line->text).append(LINE_BREAK);
+  return split;
 }

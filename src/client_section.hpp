@@ -27,3 +27,14 @@ struct client_section {
 // one BASIC cannot take as it stands, or one of the user's where the new
 // loader replaces the old.
 client_section client_section_of(std::string_view old_loader);
+
+// An old line.bas cut at its line 2050: the text above that line (all of
+// it when there is none), and the lines after it as a run keeps them, each
+// ending in CR LF, the loader's own empty line after 2050 left out; none
+// when there is no line 2050. Nothing is checked.
+struct marked_text {
+  std::string_view above;
+  long long lines_above = 0;
+  std::optional<std::string> client;
+};
+marked_text split_at_marker(std::string_view old_loader);

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr char USAGE_HEAD[] =
-    "Usage: pokeloader [--cas] [--wav] [--dsk]\n"
+    "Usage: pokeloader [--cas] [--wav] [--dsk] [--take-back | --overwrite]\n"
     "       pokeloader --help | /? | --version\n"
     "\n"
     "Turns an assembled 6809 program into a CoCo 2 BASIC loader:\n"
@@ -24,7 +24,11 @@ constexpr char USAGE_HEAD[] =
     "  --cas  also c:/coco/as11/line.cas, the whole program on a cassette image\n"
     "  --wav  also c:/coco/as11/line.wav, the same tape as sound\n"
     "  --dsk  also c:/coco/as11/line.dsk, a Disk BASIC disk: RUN \"LINE\"\n"
-    "Whichever of these three is already there is written again too.\n"
+    "Whichever of these three is already there is written again too. line.dsk\n"
+    "is your disk: only LINE.BAS changes on it, as SAVE \"LINE\" would change it.\n"
+    "  --take-back  a LINE.BAS saved on the CoCo: its lines after 2050 go into\n"
+    "               line.bas (the old one is kept as line.bas.bak)\n"
+    "  --overwrite  a LINE.BAS saved on the CoCo is written over all the same\n"
     "CLOAD reads a tape in a minute, a disk loads in seconds; typing line.bas\n"
     "in takes far longer. It takes no other arguments and no configuration.\n"
     "\n";
@@ -32,7 +36,7 @@ constexpr char USAGE_HEAD[] =
 constexpr char USAGE_EXIT_STATUS[] =
     "Exit status: 0  the new files are in place (warnings may follow on stderr)\n"
     "             1  nothing was changed; one line on stderr says why\n"
-    "             2  an argument pokeloader does not take\n"
+    "             2  an argument pokeloader does not take, or nothing to take back\n"
     "\n";
 
 // Where the paths lead, and where the user finds every message with its
@@ -74,8 +78,11 @@ bool is_version(std::string_view argument) { return argument == "--version"; }
 bool is_cas(std::string_view argument) { return argument == "--cas"; }
 bool is_wav(std::string_view argument) { return argument == "--wav"; }
 bool is_dsk(std::string_view argument) { return argument == "--dsk"; }
+bool is_take_back(std::string_view argument) { return argument == "--take-back"; }
+bool is_overwrite(std::string_view argument) { return argument == "--overwrite"; }
 bool is_known(std::string_view argument) {
-  return is_help(argument) || is_version(argument) || is_cas(argument) || is_wav(argument) || is_dsk(argument);
+  return is_help(argument) || is_version(argument) || is_cas(argument) || is_wav(argument) || is_dsk(argument) ||
+         is_take_back(argument) || is_overwrite(argument);
 }
 
 // A path as Windows compares it: any case, either slash.
@@ -97,14 +104,27 @@ bool names_the_input(std::string_view argument) {
 // within two console lines.
 std::string shown_argument(std::string_view argument) { return printable_within(argument, 40); }
 
+// An option misspelt gets the list of options; anything else, most likely
+// the program's own file, where the program goes.
+std::string refusal_fix(std::string_view argument) {
+  if (argument.starts_with('-') || argument.starts_with('/')) {
+    return "options: --cas --wav --dsk --take-back --overwrite --help --version";
+  }
+  return std::string("put the program in ") + INPUT_PATH + "; options: --help";
+}
+
 // The refusal of an argument pokeloader does not take: exit status 2.
 int refuse(std::string_view unexpected) {
   std::string message =
       names_the_input(unexpected)
           ? std::string("pokeloader always reads ") + INPUT_PATH + ": run it without arguments"
-          : "unexpected argument \"" + shown_argument(unexpected) +
-                "\": options: --cas --wav --dsk --help --version; put the program in " + INPUT_PATH;
+          : "unexpected argument \"" + shown_argument(unexpected) + "\": " + refusal_fix(unexpected);
   std::fputs(("pokeloader: " + message + "\n").c_str(), stderr);
+  return EXIT_BAD_ARGUMENTS;
+}
+
+int refuse_both_ways() {
+  std::fputs("pokeloader: --take-back and --overwrite contradict each other: give one of them\n", stderr);
   return EXIT_BAD_ARGUMENTS;
 }
 
@@ -126,6 +146,9 @@ std::optional<int> answer_command_line(int argc, const char* const* argv, output
     outputs.cas = outputs.cas || is_cas(argv[i]);
     outputs.wav = outputs.wav || is_wav(argv[i]);
     outputs.dsk = outputs.dsk || is_dsk(argv[i]);
+    outputs.take_back = outputs.take_back || is_take_back(argv[i]);
+    outputs.overwrite = outputs.overwrite || is_overwrite(argv[i]);
   }
+  if (outputs.take_back && outputs.overwrite) return refuse_both_ways();
   return std::nullopt;
 }

@@ -260,10 +260,12 @@ inline constexpr int DISK_PROGRAM_START = 9729;
 
 // 35 tracks of 18 sectors of 256 bytes, one side, as a plain sector dump:
 // sector s (from 1) of track t (from 0) at (t * 18 + s - 1) * 256. DSKINI
-// fills every byte with FORMATTED_BYTE.
+// fills every byte with FORMATTED_BYTE. An image of any other size is not
+// one Disk BASIC's drive 0 reads as this disk.
 inline constexpr int DISK_TRACKS = 35;
 inline constexpr int SECTORS_PER_TRACK = 18;
 inline constexpr int SECTOR_SIZE = 256;
+inline constexpr long DISK_IMAGE_SIZE = long{DISK_TRACKS} * SECTORS_PER_TRACK * SECTOR_SIZE;
 inline constexpr unsigned char FORMATTED_BYTE = 0xFF;
 
 // Track 17 holds the allocation table (sector 2) and the directory
@@ -271,28 +273,69 @@ inline constexpr unsigned char FORMATTED_BYTE = 0xFF;
 inline constexpr int DIRECTORY_TRACK = 17;
 inline constexpr int ALLOCATION_TABLE_SECTOR = 2;
 inline constexpr int FIRST_DIRECTORY_SECTOR = 3;
+inline constexpr int DIRECTORY_SECTORS = 9;
 inline constexpr int DIRECTORY_ENTRY_SIZE = 32;
+inline constexpr int DIRECTORY_ENTRIES = DIRECTORY_SECTORS * SECTOR_SIZE / DIRECTORY_ENTRY_SIZE;
 
 // Files are kept in granules of 9 sectors, two a track, track 17 left out:
 // granule g is on track g / 2 (one further from 34 on), in sectors 1-9
-// when g is even and 10-18 when odd. SAVE takes the free ones from 32 up.
+// when g is even and 10-18 when odd. SAVE looks for a file's first free
+// granule from FIRST_GRANULE_SAVED, each later one from the one before.
 inline constexpr int GRANULES = 68;
 inline constexpr int SECTORS_PER_GRANULE = 9;
+inline constexpr int GRANULE_SIZE = SECTORS_PER_GRANULE * SECTOR_SIZE;
 inline constexpr int FIRST_GRANULE_SAVED = 32;
 
 // The allocation table: a byte per granule, FREE_GRANULE, the number of
 // the file's next granule, or LAST_GRANULE plus the sectors the file uses
-// of its last one. SAVE leaves the rest of the sector 0.
+// of its last one (0 to 9). SAVE writes the whole sector, the rest of it 0.
 inline constexpr unsigned char FREE_GRANULE = 0xFF;
 inline constexpr unsigned char LAST_GRANULE = 0xC0;
+inline constexpr unsigned char LAST_GRANULE_MOST = LAST_GRANULE + SECTORS_PER_GRANULE;
 
 // A directory entry: the name and extension padded with spaces, the file
 // type and ASCII flag (those of the tape's namefile), the first granule,
-// the bytes used of the last sector (2 bytes, high first), then 0 bytes.
+// the bytes used of the last sector (2 bytes, high first), then bytes the
+// ROM clears when it saves the file and never reads. The first byte of the
+// name is KILLED_ENTRY for a file killed, NEVER_USED_ENTRY for an entry
+// never used: Disk BASIC looks no further than the first of those.
+inline constexpr int ENTRY_NAME = 0;
+inline constexpr int ENTRY_NAME_SIZE = 8;
+inline constexpr int ENTRY_EXTENSION = 8;
+inline constexpr int ENTRY_EXTENSION_SIZE = 3;
+inline constexpr int ENTRY_TYPE = 11;
+inline constexpr int ENTRY_ASCII_FLAG = 12;
+inline constexpr int ENTRY_FIRST_GRANULE = 13;
+inline constexpr int ENTRY_LAST_SECTOR_BYTES = 14;
+inline constexpr int ENTRY_UNUSED = 16;
+inline constexpr unsigned char KILLED_ENTRY = 0x00;
+inline constexpr unsigned char NEVER_USED_ENTRY = 0xFF;
+
+// pokeloader's mark, in the bytes of an entry the ROM never reads: the
+// file is still exactly as pokeloader last saved it there. DISK_MARK_TAG,
+// then the CRC-32 of the file's bytes and their count, 4 bytes each, high
+// first. Any SAVE of that file on the CoCo clears it.
+inline constexpr char DISK_MARK_TAG[] = "POKELOAD";
+inline constexpr int DISK_MARK_CRC = ENTRY_UNUSED + 8;
+inline constexpr int DISK_MARK_LENGTH = DISK_MARK_CRC + 4;
+static_assert(DISK_MARK_LENGTH + 4 == DIRECTORY_ENTRY_SIZE);
+
+// The program's file: LINE.BAS, a tokenized BASIC file.
 inline constexpr char DISK_FILE_NAME[] = "LINE    ";
 inline constexpr char DISK_FILE_EXTENSION[] = "BAS";
+inline constexpr std::uint8_t ASCII_FLAG_ASCII = 0xFF;
 
 // A tokenized BASIC file: TOKENIZED_FILE_MARK, the program's length (2
 // bytes, high first), the program. Its last sector holds 0 to 255 of its
 // bytes: a file that fills its sectors exactly takes one more, empty.
 inline constexpr unsigned char TOKENIZED_FILE_MARK = 0xFF;
+inline constexpr int TOKENIZED_FILE_HEADER = 3;
+
+// An ASCII BASIC file (SAVE "LINE",A) is LIST's text, each line after a
+// CR; LOAD types it in line by line.
+inline constexpr char ASCII_FILE_LINE_END = '\r';
+
+// Where the CoCo's own lines are taken back from a LINE.BAS that is not
+// pokeloader's, the old line.bas is kept under this name when its lines
+// after 2050 differ from them.
+inline constexpr char BACKUP_PATH[] = "c:/coco/as11/line.bas.bak";

@@ -159,6 +159,27 @@ std::optional<file_error> open_input(const std::string& path, int& fd) {
   return file_error{full_path(path), "cannot open: " + reason->text};
 }
 
+whole_file read_whole_file(const std::string& path, std::size_t limit, std::string& text) {
+  text.clear();
+  whole_file file;
+  int fd = -1;
+  if ((file.reason = open_regular_file(path, fd))) {
+    if (file.reason->kind == failure_kind::not_found) file.reason.reset();
+    return file;
+  }
+  file.found = true;
+  std::array<char, 1 << 14> block;  // filled by each read, so never cleared
+  for (long count; !file.reason && !file.over_limit && (count = read_some(fd, block.data(), block.size())) != 0;) {
+    if (count < 0) {
+      file.reason = errno_failure(errno);
+    } else {
+      file.over_limit = text.append(block.data(), static_cast<std::size_t>(count)).size() > limit;
+    }
+  }
+  close_input(fd);
+  return file;
+}
+
 input_file_buffer::~input_file_buffer() { close_input(fd); }
 
 input_file_buffer::int_type input_file_buffer::underflow() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "diagnostic.hpp"
+#include "native_file.hpp"
 
 #include <array>
 #include <istream>
@@ -16,6 +17,17 @@
 // user most likely got wrong: the working folder, the file's name or its
 // folder.
 std::optional<file_error> open_input(const std::string& path, int& fd);
+
+// An earlier run's file, read whole to be kept from or saved into: found
+// when there is one, and then either read to its end, or cut off past
+// limit bytes, or refused for a reason (a folder, FIFO, device or socket
+// at once, never waited on; a link is followed).
+struct whole_file {
+  bool found = false;
+  bool over_limit = false;
+  failure reason;
+};
+whole_file read_whole_file(const std::string& path, std::size_t limit, std::string& text);
 
 // Reads an open file in blocks and closes it at the end of its life. A
 // failed read sets errno and makes the stream bad, so it can never pass for

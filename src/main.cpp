@@ -1,6 +1,7 @@
 // pokeloader: turns the assembler's S-record file into a Color BASIC loader,
-// and on request into a cassette image and its sound. No configuration, and
-// no arguments but the tape options, --help and --version; silent on success
+// and on request into a cassette image, its sound and a Disk BASIC disk. No
+// configuration, and no arguments but the options of the tape and disk,
+// --help and --version; silent on success
 // but for warnings the user must see before entering the loader, one line
 // on stderr and exit status 1 on any failure, with the previous files left
 // untouched.
@@ -11,13 +12,13 @@
 #include "input_file.hpp"
 #include "output_file.hpp"
 #include "run.hpp"
+#include "user_disk.hpp"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -42,28 +43,29 @@ int main(int argc, char** argv) {
   // temporary file removed, rather than the signal end the run mid-write.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  output_choice outputs;
-  if (auto status = answer_command_line(argc, argv, outputs)) return *status;
+  output_choice choice;
+  if (auto status = answer_command_line(argc, argv, choice)) return *status;
   int fd = -1;
   if (auto error = open_input(INPUT_PATH, fd)) return report_failure(error->path, 0, error->message);
   input_file_buffer input(fd);
   std::istream m_out(&input);
-  std::string old_line_bas;
-  if (auto error = read_old_loader(OUTPUT_PATH, old_line_bas)) return report_failure(error->path, 0, error->message);
-
-  // line.bas is held in memory until it is complete: its size is bounded by
-  // the DATA line limit and BASIC's memory, and the old file must stay
-  // intact on any error.
-  std::string line_bas;
-  std::vector<conversion_warning> warnings;
+  // line.bas, and line.dsk, the user's disk, are read whole before any is
+  // replaced: the old texts must stay intact on any error.
+  old_files old;
+  if (auto error = read_old_loader(OUTPUT_PATH, old.line_bas)) return report_failure(error->path, 0, error->message);
+  if (auto error = read_old_disk(DSK_PATH, old.line_dsk)) return report_failure(error->path, 0, error->message);
+  run_plan plan;
   try {
-    warnings = make_loader(m_out, old_line_bas, line_bas);
+    plan = plan_run(m_out, old, with_files_already_there(choice));
   } catch (const conversion_error& error) {
     return report_failure(path_of(error.about), error.place, error.message);
+  } catch (const option_error& error) {
+    report_failure(path_of(error.about), 0, error.message);
+    return EXIT_BAD_ARGUMENTS;
   }
-  replace_result replaced = replace_files(output_files(std::move(line_bas), with_files_already_there(outputs)));
+  replace_result replaced = replace_files(plan.files);
   if (replaced.error) return report_failure(replaced.error->path, 0, replaced.error->message);
-  for (const conversion_warning& warning : warnings) report_warning(warning_line(warning));
+  for (const conversion_warning& warning : plan.warnings) report_warning(warning_line(warning));
   if (replaced.warning) report_warning(warning_line(place_text(OUTPUT_PATH, 0) + *replaced.warning));
   return EXIT_SUCCESS;
 }

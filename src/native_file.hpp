@@ -71,6 +71,14 @@ failure copy_permissions(const std::string& model, native_file& file);
 failure flush_and_close(native_file& file);
 void close_quietly(native_file& file);
 
+// An in_use failure when another program holds the file at path open (an
+// emulator with the disk or tape mounted, which would go on with the old
+// file and later write over the new one); nothing when none does, when
+// there is no file, or when the system cannot tell. Asked before this run
+// opens the file itself. Windows refuses the rename of a file held open
+// by itself.
+failure check_not_open_elsewhere(const std::string& path);
+
 // Puts the file at from in the place of to in one step: at every moment to
 // is either the old file or the new one.
 failure rename_over(const std::string& from, const std::string& to);

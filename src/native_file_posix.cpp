@@ -2,6 +2,7 @@
 #include "native_file.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,10 @@ failure open_regular_file(const std::string& path, int& fd) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
   // writer for ever. On a regular file it changes nothing.
   fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // EWOULDBLOCK: another program (another run checking whether the file
+  // is open) holds a lease on it, which it gives up at once when asked.
+  // Only a regular file takes a lease, so this open cannot meet a FIFO.
+  if (fd < 0 && errno == EWOULDBLOCK) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     int error = errno;
     struct stat status;
@@ -160,6 +165,34 @@ failure flush_and_close(native_file& file) {
 void close_quietly(native_file& file) {
   if (file.handle >= 0) close(fd_of(file));
   file.handle = -1;
+}
+
+failure check_not_open_elsewhere(const std::string& path) {
+#ifdef F_SETLEASE
+  // A write lease is granted only while no other descriptor of the file is
+  // open, in any process: asking for one answers the question in one call.
+  // It is a check, not a lock: the lease is dropped at once, and a program
+  // may still open the file a moment later.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;  // no file, or one the replacing reports on its own
+  // Another program opening the file meanwhile breaks the lease, which
+  // sends this one SIGIO: ignored for that moment, it cannot end the run.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGIO, &ignore, &previous);
+  int leased = fcntl(fd, F_SETLEASE, F_WRLCK);
+  int error = errno;
+  if (leased == 0) fcntl(fd, F_SETLEASE, F_UNLCK);
+  sigaction(SIGIO, &previous, nullptr);
+  close(fd);
+  // EINVAL, ENOLCK, EACCES: leases unsupported there, or not for a file
+  // of another owner; the run goes on as it would without the check.
+  if (leased != 0 && error == EAGAIN) return system_failure{failure_kind::in_use, std::strerror(error)};
+#else
+  (void)path;
+#endif
+  return std::nullopt;
 }
 
 failure rename_over(const std::string& from, const std::string& to) {

@@ -169,6 +169,9 @@ void close_quietly(native_file& file) {
   file.handle = -1;
 }
 
+// The rename itself is refused while another program holds the file.
+failure check_not_open_elsewhere(const std::string&) { return std::nullopt; }
+
 failure rename_over(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return std::nullopt;

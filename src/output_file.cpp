@@ -68,9 +68,9 @@ failure fill(const std::string& model, native_file& file, const std::function<fa
 // beside the one it replaces.
 std::optional<file_error> stage(const new_file& wanted, const name_source& unique, staged_file& staged) {
   staged.path = wanted.path;
-  if (failure reason = resolve_replace_target(wanted.path, staged.target)) {
-    return file_error{wanted.path, output_failure_text(output_step::replace, *reason, wanted.path)};
-  }
+  failure reason = resolve_replace_target(wanted.path, staged.target);
+  if (!reason) reason = check_not_open_elsewhere(staged.target);
+  if (reason) return file_error{wanted.path, output_failure_text(output_step::replace, *reason, wanted.path)};
   auto create = [&](const std::string& name, system_failure& reason) {
     return create_new_file(name, staged.file, reason);
   };

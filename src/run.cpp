@@ -4,17 +4,18 @@
 #include "cassette_tape.hpp"
 #include "client_section.hpp"
 #include "coco_checks.hpp"
-#include "disk_image.hpp"
 #include "conversion_run.hpp"
 #include "format.hpp"
 #include "stored_program.hpp"
+#include "user_disk.hpp"
 
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_view old_line_bas,
-                                            std::string& line_bas) {
+                                            std::string& line_bas,
+                                            const std::vector<conversion_warning>& about_lines) {
   std::string loader;
   program_summary program = convert(m_out, loader);
   client_section client = client_section_of(old_line_bas);
@@ -22,6 +23,7 @@ std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_vie
   check_program_fits(program, sizes);
   std::vector<conversion_warning> warnings = input_warnings(program);
   warnings.insert(warnings.end(), client.warnings.begin(), client.warnings.end());
+  warnings.insert(warnings.end(), about_lines.begin(), about_lines.end());
   for (conversion_warning& warning : coco_warnings(program, sizes)) warnings.push_back(std::move(warning));
   line_bas += loader;
   line_bas += client.text;
@@ -34,6 +36,8 @@ std::string path_of(message_about about) {
       return INPUT_PATH;
     case message_about::line_bas:
       return OUTPUT_PATH;
+    case message_about::line_dsk:
+      return DSK_PATH;
     case message_about::coco:
       break;
   }
@@ -44,20 +48,6 @@ std::string warning_line(const conversion_warning& warning) {
   return warning_line(warning.about == message_about::coco ? warning.message
                                                            : place_text(path_of(warning.about), warning.place) +
                                                                  warning.message);
-}
-
-std::vector<new_file> output_files(std::string line_bas, const output_choice& choice) {
-  std::vector<new_file> files;
-  if (choice.cas || choice.wav) {
-    cassette_tape tape = tape_of(stored_program(line_bas, basic_dialect::extended, TAPE_PROGRAM_START));
-    if (choice.cas) files.push_back({CAS_PATH, cas_image(tape)});
-    if (choice.wav) files.push_back({WAV_PATH, wav_sound(tape)});
-  }
-  if (choice.dsk) {
-    files.push_back({DSK_PATH, disk_image(stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START))});
-  }
-  files.insert(files.begin(), {OUTPUT_PATH, std::move(line_bas)});
-  return files;
 }
 
 output_choice with_files_already_there(output_choice asked) {
@@ -71,4 +61,77 @@ output_choice with_files_already_there(output_choice asked) {
   asked.wav = asked.wav || there(WAV_PATH);
   asked.dsk = asked.dsk || there(DSK_PATH);
   return asked;
+}
+
+namespace {
+
+constexpr char OTHER_LINE_BAS[] =
+    "LINE.BAS is not as pokeloader saved it (a SAVE on the CoCo?): --take-back puts its lines after 2050 in "
+    "line.bas, --overwrite replaces it";
+
+// The CoCo's lines after 2050, when the run takes them back from line.dsk
+// in place of line.bas's own; nothing when it keeps line.bas's. A LINE.BAS
+// pokeloader did not save is never written over unasked.
+std::optional<taken_back> lines_from_disk(const old_files& old, const output_choice& choice) {
+  if (!old.line_dsk) {
+    if (!choice.take_back) return std::nullopt;
+    throw option_error{"not found: --take-back takes your lines from LINE.BAS on it", message_about::line_dsk};
+  }
+  disk_program program = program_on_disk(*old.line_dsk, old.line_bas);
+  if (program == disk_program::none && choice.take_back) {
+    throw option_error{"it holds no LINE.BAS for --take-back to take your lines from", message_about::line_dsk};
+  }
+  if (program != disk_program::other || choice.overwrite) return std::nullopt;
+  if (!choice.take_back) throw conversion_error{0, OTHER_LINE_BAS, message_about::line_dsk};
+  return take_back(*old.line_dsk, old.line_bas);
+}
+
+// line.bas with the taken lines in it, messages about those lines pointed
+// at LINE.BAS.
+std::string loader_with_taken_lines(std::istream& m_out, const taken_back& taken,
+                                    std::vector<conversion_warning>& warnings) {
+  std::string line_bas;
+  try {
+    warnings = make_loader(m_out, taken.old_line_bas, line_bas, taken.warnings);
+  } catch (conversion_error& error) {
+    locate_taken_line(taken, error.place, error.about);
+    throw;
+  }
+  for (conversion_warning& warning : warnings) locate_taken_line(taken, warning.place, warning.about);
+  return line_bas;
+}
+
+// line.bas, then the whole program on tape as line.cas and as line.wav,
+// and on disk as line.dsk, as chosen, all from the one text of line.bas.
+std::vector<new_file> output_files(std::string line_bas, const output_choice& choice,
+                                   const std::optional<std::string>& old_disk) {
+  std::vector<new_file> files;
+  if (choice.cas || choice.wav) {
+    cassette_tape tape = tape_of(stored_program(line_bas, basic_dialect::extended, TAPE_PROGRAM_START));
+    if (choice.cas) files.push_back({CAS_PATH, cas_image(tape)});
+    if (choice.wav) files.push_back({WAV_PATH, wav_sound(tape)});
+  }
+  if (choice.dsk || old_disk) {
+    std::string stored = stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START);
+    files.push_back({DSK_PATH, disk_with_program(old_disk, stored)});
+  }
+  files.insert(files.begin(), {OUTPUT_PATH, std::move(line_bas)});
+  return files;
+}
+
+}  // namespace
+
+run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice& choice) {
+  std::optional<taken_back> taken = lines_from_disk(old, choice);
+  run_plan plan;
+  std::string line_bas = taken ? loader_with_taken_lines(m_out, *taken, plan.warnings) : std::string();
+  if (!taken) plan.warnings = make_loader(m_out, old.line_bas, line_bas);
+  plan.files = output_files(std::move(line_bas), choice, old.line_dsk);
+  // The old line.bas's own lines after 2050 are not lost for the CoCo's.
+  if (taken && taken->lines_differ) {
+    plan.files.push_back({BACKUP_PATH, old.line_bas});
+    plan.warnings.push_back({0, "your lines after 2050 there differed from LINE.BAS's: the old line.bas is kept as "
+                                "line.bas.bak", message_about::line_bas});
+  }
+  return plan;
 }

@@ -7,6 +7,7 @@
 #include "output_file.hpp"
 
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,22 +19,30 @@
 // Throws conversion_error when no line.bas may be written; otherwise
 // answers the warnings in the order they are printed: problems of M.OUT
 // first, then of the user's lines, then of the CoCo.
+// Warnings about the user's lines found before (about_lines) come after
+// those of the client section.
 std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_view old_line_bas,
-                                            std::string& line_bas);
+                                            std::string& line_bas,
+                                            const std::vector<conversion_warning>& about_lines = {});
 
-// The file a message is about, as its path is shown: M.OUT, line.bas, or
-// none for one about the CoCo alone.
+// The file a message is about, as its path is shown: M.OUT, line.bas,
+// line.dsk, or none for one about the CoCo alone.
 std::string path_of(message_about about);
 
 // The line a warning is printed as: one about a file names it (and its
 // line), one about the CoCo names neither.
 std::string warning_line(const conversion_warning& warning);
 
-// The tape and disk files a run writes besides line.bas.
+// What the command line asks of a run: the tape and disk files it writes
+// besides line.bas, and what becomes of a LINE.BAS on line.dsk that the
+// CoCo saved: its lines after 2050 taken back into line.bas, or written
+// over all the same.
 struct output_choice {
   bool cas = false;
   bool wav = false;
   bool dsk = false;
+  bool take_back = false;
+  bool overwrite = false;
 };
 
 // The files asked for, and those of them already there: every run writes
@@ -41,7 +50,29 @@ struct output_choice {
 // line.bas.
 output_choice with_files_already_there(output_choice asked);
 
-// What the run writes: line.bas, then the whole program on tape as line.cas
-// and as line.wav, and on disk as line.dsk, as chosen, all from the one
-// text of line.bas.
-std::vector<new_file> output_files(std::string line_bas, const output_choice& choice);
+// What a run finds of its earlier files: the old line.bas's text (empty
+// when there is none) and the old line.dsk, when there is one.
+struct old_files {
+  std::string line_bas;
+  std::optional<std::string> line_dsk;
+};
+
+// Everything a run writes, and the warnings to print once it is in place.
+struct run_plan {
+  std::vector<new_file> files;
+  std::vector<conversion_warning> warnings;
+};
+
+// A command-line option the files there are leave nothing to act on: exit
+// status 2, as for an argument pokeloader does not take.
+struct option_error {
+  std::string message;
+  message_about about;
+};
+
+// The whole run in memory: the new line.bas from M.OUT's contents, keeping
+// the user's lines after 2050 (those of the CoCo's LINE.BAS on line.dsk
+// instead, with --take-back), and the tape and disk files chosen, all of
+// the one program. Throws conversion_error when nothing may be written,
+// option_error when an option cannot be carried out.
+run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice& choice);

@@ -335,3 +335,68 @@ std::string stored_program(std::string_view text, basic_dialect basic, int start
   stored.append(STORED_PROGRAM_END, '\0');
   return stored;
 }
+
+namespace {
+
+// Every token's keyword, as the tables give them, for spelling a stored
+// line out: commands by their token, functions by the byte after the
+// prefix.
+struct keyword_spellings {
+  std::array<std::string_view, 128> commands;
+  std::array<std::string_view, 128> functions;
+};
+
+keyword_spellings spellings_of_keywords() {
+  keyword_spellings spellings;
+  for (const keyword_table& table : KEYWORD_TABLES) {
+    auto& words = table.functions ? spellings.functions : spellings.commands;
+    for (std::size_t place = 0; place < table.words.size(); ++place) {
+      words[(table.first_token + place) & 0x7F] = table.words[place];
+    }
+  }
+  return spellings;
+}
+
+constexpr char UNKNOWN_TOKEN[] = "!";
+
+unsigned word_at(std::string_view bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) * 256u + static_cast<unsigned char>(bytes[at + 1]);
+}
+
+}  // namespace
+
+std::vector<program_line> lines_of_program(std::string_view stored) {
+  std::vector<program_line> lines;
+  for (std::size_t at = 0; at + STORED_LINK_SIZE <= stored.size() && word_at(stored, at) != 0;) {
+    std::size_t body = at + STORED_LINK_SIZE + STORED_NUMBER_SIZE;
+    if (body > stored.size()) break;
+    std::size_t end = std::min(stored.find('\0', body), stored.size());
+    lines.push_back({word_at(stored, at + STORED_LINK_SIZE), stored.substr(body, end - body)});
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string listed_line(const program_line& line) {
+  static const keyword_spellings spellings = spellings_of_keywords();
+  std::string body;
+  for (std::size_t at = 0; at < line.body.size(); ++at) {
+    auto byte = static_cast<unsigned char>(line.body[at]);
+    bool before_else = at + 1 < line.body.size() && (static_cast<unsigned char>(line.body[at + 1]) == TOKEN_ELSE ||
+                                                      static_cast<unsigned char>(line.body[at + 1]) == TOKEN_APOSTROPHE);
+    if (byte == STATEMENT_SEPARATOR && before_else) continue;
+    if (byte < 0x80) {
+      body += static_cast<char>(byte);
+      continue;
+    }
+    std::string_view word = spellings.commands[byte & 0x7F];
+    if (byte == FUNCTION_TOKEN_PREFIX) {
+      auto function = ++at < line.body.size() ? static_cast<unsigned char>(line.body[at]) : 0u;
+      word = function >= 0x80 ? spellings.functions[function & 0x7F] : std::string_view();
+    }
+    body += word.empty() ? UNKNOWN_TOKEN : word;
+  }
+  std::string number = std::to_string(line.number);
+  if (number.size() + 1 + body.size() > static_cast<std::size_t>(MAX_TYPED_LINE)) return number + body;
+  return number + " " + body;
+}

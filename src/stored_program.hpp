@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What BASIC makes of one line typed at its keyboard, ENTER not included.
 struct typed_line {
@@ -39,3 +40,24 @@ long long stored_size(std::string_view text, basic_dialect basic);
 // indexed by basic_dialect; crunched once for all the BASICs that store it
 // alike.
 std::array<long long, 3> stored_sizes_by_basic(std::string_view text);
+
+// ---- Back from the stored form -----------------------------------------------
+
+// One line of a stored program: its number and its crunched body.
+struct program_line {
+  unsigned number;
+  std::string_view body;
+};
+
+// The lines of a program as BASIC holds it (what stored_program() gives,
+// or a tokenized file after its header), walked as LOAD links them anew:
+// a line for every link that is not 0, up to the first that is, or to the
+// end of the bytes there are.
+std::vector<program_line> lines_of_program(std::string_view stored);
+
+// The line as LIST spells it: its number, a space, then the body with
+// every token spelled out as the keyword it stands for under Disk BASIC
+// (one no BASIC has as '!'), a ':' before ELSE or ' left out. Where that
+// space would take the line past what the keyboard takes, it is left out
+// too: typed in, the line is stored the same.
+std::string listed_line(const program_line& line);

@@ -1,15 +1,20 @@
 // The Disk BASIC disk read back as LOAD reads it, by a reader of the tests'
 // own written from the disk facts (tests/data/basic/README.md), and held to
-// the disks the ROM's own SAVE "LINE" wrote.
+// the disks the ROM's own SAVE "LINE" wrote: on a fresh disk, and over a
+// disk that holds other files, where nothing but what SAVE changes may
+// change. A disk Disk BASIC could not use is refused, naming what is wrong.
 #include "disk_image.hpp"
 
+#include "disk_save.hpp"
 #include "format.hpp"
 #include "stored_program.hpp"
 #include "test_support.hpp"
+#include "user_disk.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +31,13 @@ std::size_t granule_at(unsigned granule) {
   return sector_at(static_cast<int>(granule / 2 + (granule >= 34 ? 1 : 0)), granule % 2 == 0 ? 1 : 10);
 }
 
+const std::size_t TABLE = sector_at(17, 2);
+std::size_t entry_at(int index) { return sector_at(17, 3) + static_cast<std::size_t>(index) * 32; }
+
+std::string fixture(const std::string& name) { return read_file(fs::path(TEST_DATA_DIR) / "basic" / name); }
+
 struct read_disk {
+  int entry = -1;                   // the file's directory entry
   std::string file;                 // the file's bytes, as LOAD reads them
   std::vector<unsigned> granules;   // in the order the allocation table chains them
   std::size_t last_sector = 0;      // where the file's last sector is
@@ -34,33 +45,35 @@ struct read_disk {
   std::string problem;
 };
 
-// LINE.BAS from the directory's first entry, its granules followed through
-// the allocation table (T17 S2) to the one marked last.
-read_disk read_line_bas(const std::string& disk) {
+// The file named (11 characters, padded) as Disk BASIC finds it: the
+// directory searched from its first entry, killed ones passed over, up to
+// the first never used; its granules followed through the allocation table
+// (T17 S2) to the one marked last.
+read_disk read_named(const std::string& disk, const std::string& name = "LINE    BAS") {
   read_disk read;
-  if (disk.size() != 161280) return {"", {}, 0, 0, "not 161280 bytes"};
-  const std::size_t table = sector_at(17, 2);
-  const std::string entry = disk.substr(sector_at(17, 3), 32);
-  if (entry.substr(0, 11) != "LINE    BAS" || entry[11] != 0 || entry[12] != 0 ||
-      entry.substr(16) != std::string(16, '\0')) {
-    return {"", {}, 0, 0, "the first directory entry is not LINE.BAS, BASIC, tokenized"};
+  if (disk.size() != 161280) return {-1, "", {}, 0, 0, "not 161280 bytes"};
+  for (int index = 0; index < 72 && disk[entry_at(index)] != '\xFF'; ++index) {
+    if (disk.compare(entry_at(index), 11, name) == 0) read.entry = index;
+    if (read.entry >= 0) break;
   }
+  if (read.entry < 0) return {-1, "", {}, 0, 0, "no " + name};
+  const std::string entry = disk.substr(entry_at(read.entry), 32);
   read.bytes_in_last = byte_at(entry, 14) * 256 + byte_at(entry, 15);
-  for (unsigned granule = byte_at(entry, 13);; granule = byte_at(disk, table + granule)) {
-    if (granule >= 68 || read.granules.size() > 68) return {"", {}, 0, 0, "a broken granule chain"};
+  for (unsigned granule = byte_at(entry, 13);; granule = byte_at(disk, TABLE + granule)) {
+    if (granule >= 68 || read.granules.size() > 68) return {-1, "", {}, 0, 0, "a broken granule chain"};
     read.granules.push_back(granule);
-    unsigned next = byte_at(disk, table + granule);
+    unsigned next = byte_at(disk, TABLE + granule);
     if (next < 0xC0) {
       read.file += disk.substr(granule_at(granule), 9 * 256);
       continue;
     }
     unsigned sectors = next - 0xC0;
-    if (sectors < 1 || sectors > 9 || read.bytes_in_last > 255) return {"", {}, 0, 0, "a bad last granule"};
+    if (sectors < 1 || sectors > 9 || read.bytes_in_last > 255) return {-1, "", {}, 0, 0, "a bad last granule"};
     read.file += disk.substr(granule_at(granule), (sectors - 1) * 256 + read.bytes_in_last);
     read.last_sector = granule_at(granule) + (sectors - 1) * 256;
     break;
   }
-  for (std::size_t at = table + 68; at < table + 256; ++at) {
+  for (std::size_t at = TABLE + 68; at < TABLE + 256; ++at) {
     if (disk[at] != 0) read.problem = "the allocation table is not 0 past its 68 granules";
   }
   return read;
@@ -76,34 +89,53 @@ std::string program_in(const std::string& file) {
 
 const std::string EXAMPLE_PROGRAM = read_file(fs::path(EXAMPLES_DIR) / "line.bas") + "2060 EXEC 14252\r\n";
 
-// The disk SAVE "LINE" wrote of text typed in from start, where this disk
-// is not the ROM's: the unused tail of the file's last sector, left over
-// from the ROM's buffer, which pokeloader writes as 0.
-void expect_saved_disk(const std::string& text, int start, const std::string& fixture) {
-  const std::string disk = disk_image(stored_program(text, basic_dialect::disk, start));
-  const std::string saved = read_file(fs::path(TEST_DATA_DIR) / "basic" / fixture);
-  read_disk read = read_line_bas(disk);
-  ASSERT_EQ(read.problem, "") << fixture;
-  ASSERT_EQ(disk.size(), saved.size()) << fixture;
-  for (std::size_t at = 0; at < disk.size(); ++at) {
+// ours holds LINE.BAS where the ROM saved it on saved, byte for byte but
+// where the disks may differ: the unused tail of the file's last sector,
+// left over from the ROM's buffer, which pokeloader writes as 0, and
+// bytes 16-31 of its directory entry, where pokeloader's mark is.
+void expect_same_disk(const std::string& ours, const std::string& saved, const std::string& context) {
+  read_disk read = read_named(ours);
+  ASSERT_EQ(read.problem, "") << context;
+  ASSERT_EQ(ours.size(), saved.size()) << context;
+  const std::size_t mark = entry_at(read.entry) + 16;
+  EXPECT_EQ(ours.substr(mark, 8), "POKELOAD") << context;
+  for (std::size_t at = 0; at < ours.size(); ++at) {
     bool tail = at >= read.last_sector + read.bytes_in_last && at < read.last_sector + 256;
     if (tail) {
-      EXPECT_EQ(disk[at], '\0') << fixture << " at " << at;
-    } else if (disk[at] != saved[at]) {
-      ADD_FAILURE() << fixture << ": byte " << at << " is " << byte_at(disk, at) << ", SAVE wrote " << byte_at(saved, at);
+      EXPECT_EQ(ours[at], '\0') << context << " at " << at;
+    } else if (ours[at] != saved[at] && !(at >= mark && at < mark + 16)) {
+      ADD_FAILURE() << context << ": byte " << at << " is " << byte_at(ours, at) << ", SAVE wrote "
+                    << byte_at(saved, at);
       return;
     }
   }
 }
 
+// What SAVE "LINE" left on the disk: the stored program, links and all.
+std::string saved_program(const std::string& disk) { return program_in(read_named(disk).file); }
+
 }  // namespace
 
-TEST(DiskImage, EqualsTheDisksTheRomsSaveWrote) {
+TEST(DiskImage, ANewDiskIsTheOneTheRomsSaveWroteOnAFreshDisk) {
   // The example with 2060 EXEC 14252: 287 bytes in one granule.
-  expect_saved_disk(EXAMPLE_PROGRAM, DISK_PROGRAM_START, "example-line.dsk");
+  expect_same_disk(disk_with_program(std::nullopt, stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, 9729)),
+                   fixture("example-line.dsk"), "example-line.dsk");
   // The 2000-byte loader, typed after PCLEAR 1: 7638 bytes in four.
-  expect_saved_disk(read_file(fs::path(TEST_DATA_DIR) / "cassette" / "random-2000-line.bas"), 5121,
-                    "example-random-2000.dsk");
+  const std::string typed = read_file(fs::path(TEST_DATA_DIR) / "cassette" / "random-2000-line.bas");
+  expect_same_disk(disk_with_program(std::nullopt, stored_program(typed, basic_dialect::disk, 5121)),
+                   fixture("example-random-2000.dsk"), "example-random-2000.dsk");
+}
+
+TEST(DiskImage, SavedOverAUsersDiskOnlyWhatTheRomsSaveChangesChanges) {
+  // LINE.BAS grows from granule 32 into 34, 35 and 36 round DONE.BAS on 33,
+  // and shrinks from 32-35 to 32 beside DONE.BAS on 30, 31, 28, 29: freed
+  // granules keep their bytes, DONE.BAS and its entry stay as they were.
+  for (const char* pair : {"user-disk", "user-disk-shrink"}) {
+    const std::string after = fixture(std::string(pair) + "-after.dsk");
+    const std::string ours = disk_with_program(fixture(std::string(pair) + "-before.dsk"), saved_program(after));
+    expect_same_disk(ours, after, pair);
+  }
+  EXPECT_EQ(read_named(fixture("user-disk-after.dsk")).granules, (std::vector<unsigned>{32, 34, 35, 36}));
 }
 
 TEST(DiskImage, ReadsBackAsTheStoredProgramWhateverItsLength) {
@@ -125,27 +157,202 @@ TEST(DiskImage, ReadsBackAsTheStoredProgramWhateverItsLength) {
       {"twelve granules", std::string(27383, '\x7F'), {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43}, 250},
   };
   for (const disk_case& c : cases) {
-    read_disk read = read_line_bas(disk_image(c.stored));
+    const std::string disk = disk_with_program(std::nullopt, c.stored);
+    read_disk read = read_named(disk);
     EXPECT_EQ(read.problem, "") << c.name;
     EXPECT_EQ(read.granules, c.granules) << c.name;
     EXPECT_EQ(read.bytes_in_last, c.bytes_in_last) << c.name;
     EXPECT_EQ(program_in(read.file), c.stored) << c.name;
+    // The library's own reader finds the same file.
+    std::vector<disk_entry> files = files_on(disk);
+    ASSERT_EQ(files.size(), 1u) << c.name;
+    EXPECT_EQ(contents_of(disk, files[0]), read.file) << c.name;
   }
 }
 
 TEST(DiskImage, AllButTheFileIsAsFormatted) {
   // Every byte the file, its allocation table and its directory entry do
   // not take is as DSKINI left it.
-  const std::string disk = disk_image(std::string(3000, '\x01'));
-  const std::string blank = read_file(fs::path(TEST_DATA_DIR) / "basic" / "blank.dsk");
+  const std::string disk = disk_with_program(std::nullopt, std::string(3000, '\x01'));
+  const std::string blank = fixture("blank.dsk");
   std::vector<std::pair<std::size_t, std::size_t>> used = {
-      {granule_at(32), 9 * 256}, {granule_at(33), 3 * 256}, {sector_at(17, 2), 256}, {sector_at(17, 3), 32}};
+      {granule_at(32), 9 * 256}, {granule_at(33), 3 * 256}, {TABLE, 256}, {entry_at(0), 32}};
   for (std::size_t at = 0; at < disk.size(); ++at) {
     bool in_use = false;
     for (auto [from, size] : used) in_use = in_use || (at >= from && at < from + size);
     if (!in_use && disk[at] != blank[at]) {
       ADD_FAILURE() << "byte " << at << " changed";
       return;
+    }
+  }
+}
+
+namespace {
+
+// user-disk-before.dsk (LINE.BAS on 32 in entry 0, DONE.BAS on 33 in entry
+// 1) with its bytes changed: (offset, byte) pairs.
+std::string user_disk_with(const std::vector<std::pair<std::size_t, unsigned>>& changes) {
+  std::string disk = fixture("user-disk-before.dsk");
+  for (auto [at, byte] : changes) disk[at] = static_cast<char>(byte);
+  return disk;
+}
+
+}  // namespace
+
+TEST(DiskImage, TheNewLineBasTakesTheOldOnesEntryOrTheFirstFreeOne) {
+  const std::string program = stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, DISK_PROGRAM_START);
+  struct entry_case {
+    const char* what;
+    std::string before;
+    int entry;                       // LINE.BAS's entry afterwards
+    std::vector<unsigned> granules;  // its granules
+  };
+  const std::vector<entry_case> cases = {
+      // Entry 0 killed (LINE.BAS gone, granule 32 free): the first killed.
+      {"no LINE.BAS, entry 0 killed", user_disk_with({{entry_at(0), 0x00}, {TABLE + 32, 0xFF}}), 0, {32}},
+      // LINE.BAS in entry 1 on granule 33, behind a killed file: its own.
+      {"LINE.BAS behind a killed entry",
+       user_disk_with({{entry_at(0), 0x00}, {TABLE + 32, 0xFF}, {entry_at(1), 'L'}, {entry_at(1) + 1, 'I'},
+                       {entry_at(1) + 2, 'N'}, {entry_at(1) + 3, 'E'}}),
+       1, {32}},
+      // No LINE.BAS, DONE.BAS alone: the first entry never used.
+      {"no LINE.BAS, a never used entry", user_disk_with({{entry_at(0), 'X'}}), 2, {34}},
+  };
+  for (const entry_case& c : cases) {
+    const std::string disk = disk_with_program(c.before, program);
+    read_disk read = read_named(disk);
+    EXPECT_EQ(read.entry, c.entry) << c.what;
+    EXPECT_EQ(read.granules, c.granules) << c.what;
+    EXPECT_EQ(program_in(read.file), program) << c.what;
+    // Every other entry is as it was, a killed one too.
+    for (int index = 0; index < 72; ++index) {
+      if (index == c.entry) continue;
+      EXPECT_EQ(disk.substr(entry_at(index), 32), c.before.substr(entry_at(index), 32)) << c.what << ": entry " << index;
+    }
+  }
+}
+
+TEST(DiskImage, AnotherFilesUnusedEntryBytesAreNeverTouched) {
+  // Bytes 16-31 of DONE.BAS's entry, which the ROM keeps, hold $A0-$AF;
+  // LINE.BAS is saved over, then killed.
+  std::vector<std::pair<std::size_t, unsigned>> marks;
+  for (unsigned i = 0; i < 16; ++i) marks.push_back({entry_at(1) + 16 + i, 0xA0 + i});
+  std::string disk = disk_with_program(user_disk_with(marks), std::string(5000, '\x01'));
+  kill_file(disk, "LINE    ", "BAS");
+  for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(byte_at(disk, entry_at(1) + 16 + i), 0xA0 + i);
+  // Killed as KILL does: the first byte of its entry, and its granules freed.
+  EXPECT_EQ(byte_at(disk, entry_at(0)), 0x00u);
+  for (unsigned granule : {32u, 34u, 35u}) EXPECT_EQ(byte_at(disk, TABLE + granule), 0xFFu) << granule;
+  EXPECT_EQ(byte_at(disk, TABLE + 33), 0xC2u);
+}
+
+TEST(DiskImage, TheMarkTellsAFileAsPokeloaderSavedItFromAnyOther) {
+  std::string disk = disk_with_program(std::nullopt, std::string(700, '\x01'));
+  auto marked = [](const std::string& image) {
+    std::vector<disk_entry> files = files_on(image);
+    return carries_own_mark(image, *find_file(files, "LINE    ", "BAS"));
+  };
+  EXPECT_TRUE(marked(disk));
+  // A byte of the file changed, even in its last sector.
+  std::string changed = disk;
+  changed[granule_at(32) + 3 + 650] = '\x02';
+  EXPECT_FALSE(marked(changed));
+  // The bytes a SAVE on the CoCo clears.
+  std::string saved = disk;
+  saved.replace(entry_at(0) + 16, 16, 16, '\0');
+  EXPECT_FALSE(marked(saved));
+  // The unused tail of the last sector is no part of the file.
+  std::string tail = disk;
+  tail[granule_at(32) + 2 * 256 + 255] = '\x55';
+  EXPECT_TRUE(marked(tail));
+}
+
+TEST(DiskImage, ADiskDiskBasicCouldNotUseIsRefusedNamingWhatIsWrong) {
+  const std::string damaged = ": move line.dsk away, or mend it on the CoCo";
+  struct damaged_case {
+    const char* what;
+    std::string disk;
+    std::string message;
+  };
+  const std::vector<damaged_case> cases = {
+      {"40 tracks", std::string(184320, '\xFF'),
+       "it is 184320 bytes, a 40-track disk, not the 35-track one-sided disk Disk BASIC formats (161280 bytes): "
+       "move it away"},
+      {"80 tracks", std::string(368640, '\xFF'),
+       "it is 368640 bytes, an 80-track or double-sided disk, not the 35-track one-sided disk Disk BASIC formats "
+       "(161280 bytes): move it away"},
+      {"one byte short", std::string(161279, '\xFF'),
+       "it is 161279 bytes, not the 35-track one-sided disk Disk BASIC formats (161280 bytes): move it away"},
+      {"empty", "", "it is 0 bytes, not the 35-track one-sided disk Disk BASIC formats (161280 bytes): move it away"},
+      {"a granule's value past 67", user_disk_with({{TABLE + 40, 0x44}}),
+       "granule 40 is $44 in the allocation table, which Disk BASIC cannot use" + damaged},
+      {"a last granule of 10 sectors", user_disk_with({{TABLE + 33, 0xCA}}),
+       "granule 33 is $CA in the allocation table, which Disk BASIC cannot use" + damaged},
+      {"a value between", user_disk_with({{TABLE + 0, 0xBF}}),
+       "granule 0 is $BF in the allocation table, which Disk BASIC cannot use" + damaged},
+      {"a chain into itself", user_disk_with({{TABLE + 33, 33}}),
+       "DONE.BAS's granules run in a loop back to granule 33" + damaged},
+      {"a longer loop", user_disk_with({{TABLE + 33, 40}, {TABLE + 40, 41}, {TABLE + 41, 33}}),
+       "DONE.BAS's granules run in a loop back to granule 33" + damaged},
+      {"a chain into a free granule", user_disk_with({{TABLE + 33, 40}}),
+       "DONE.BAS's granules lead on to granule 40, which is free" + damaged},
+      {"a first granule free", user_disk_with({{entry_at(1) + 13, 50}}),
+       "DONE.BAS starts at granule 50, which is free" + damaged},
+      {"a first granule past 67", user_disk_with({{entry_at(1) + 13, 68}}),
+       "DONE.BAS starts at granule 68, which no disk has" + damaged},
+      {"two files in one granule", user_disk_with({{entry_at(1) + 13, 32}}),
+       "DONE.BAS and LINE.BAS both hold granule 32" + damaged},
+      {"a chain into another file's", user_disk_with({{TABLE + 32, 33}}),
+       "DONE.BAS and LINE.BAS both hold granule 33" + damaged},
+  };
+  for (const damaged_case& c : cases) {
+    try {
+      check_disk(c.disk);
+      ADD_FAILURE() << c.what << ": not refused";
+    } catch (const conversion_error& error) {
+      EXPECT_EQ(error.message, c.message) << c.what;
+      EXPECT_EQ(error.about, message_about::line_dsk) << c.what;
+    }
+  }
+  // What Disk BASIC does not read is no matter: a killed file's entry, and
+  // entries past the first never used.
+  for (const std::string& fine :
+       {user_disk_with({{entry_at(1), 0x00}, {entry_at(1) + 13, 70}}),
+        user_disk_with({{entry_at(2) + 1, 'X'}, {entry_at(3), 'B'}, {entry_at(3) + 13, 90}})}) {
+    EXPECT_NO_THROW(check_disk(fine));
+  }
+}
+
+TEST(DiskImage, ADiskWithoutRoomIsRefusedAndSaysHowMuchIsMissing) {
+  // DONE.BAS takes every granule but LINE.BAS's 32: freed, it leaves room
+  // for a 1-granule LINE.BAS, not for a 4-granule one.
+  std::vector<std::pair<std::size_t, unsigned>> full;
+  std::vector<unsigned> chain;
+  for (unsigned granule = 0; granule < 68; ++granule) {
+    if (granule != 32) chain.push_back(granule);
+  }
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) full.push_back({TABLE + chain[i], chain[i + 1]});
+  full.push_back({TABLE + chain.back(), 0xC1});
+  full.push_back({entry_at(1) + 13, chain.front()});
+  const std::string before = user_disk_with(full);
+  EXPECT_NO_THROW(disk_with_program(before, std::string(2000, '\x01')));
+  struct room_case {
+    std::size_t size;
+    const char* message;
+  };
+  const room_case cases[] = {
+      {2301, "no room for LINE.BAS (?DF ERROR): it needs 1 more granule (2304 bytes each) than are free; "
+             "KILL \"NAME.EXT\" a file on the CoCo"},
+      {3 * 2304 + 100, "no room for LINE.BAS (?DF ERROR): it needs 3 more granules (2304 bytes each) than are "
+                       "free; KILL \"NAME.EXT\" a file on the CoCo"},
+  };
+  for (const room_case& c : cases) {
+    try {
+      disk_with_program(before, std::string(c.size, '\x01'));
+      ADD_FAILURE() << c.size << ": not refused";
+    } catch (const conversion_error& error) {
+      EXPECT_EQ(error.message, c.message);
+      EXPECT_EQ(error.about, message_about::line_dsk);
     }
   }
 }

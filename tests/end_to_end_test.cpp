@@ -1,11 +1,11 @@
 // Runs the built pokeloader the way a user does: from a folder that holds
 // c:/coco/as11, with nothing on the command line that matters.
-#include "disk_image.hpp"
 #include "format.hpp"
 #include "stored_program.hpp"
 #include "tape_reading.hpp"
 #include "test_support.hpp"
 #include "tool_folder.hpp"
+#include "user_disk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,12 @@
 #include <string>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+const std::string BLANK_DISK = read_file(fs::path(TEST_DATA_DIR) / "basic" / "blank.dsk");
+
+}  // namespace
 
 TEST(EndToEnd, ConvertsTheBundledExampleSilently) {
   // As S-records, and as lwasm's default binary format.
@@ -313,8 +319,12 @@ TEST(EndToEnd, TapeAndDiskAreWrittenWhenAskedForOrAlreadyThereAndChangeNothingEl
         write_file(folder.input, input.text);
         write_file(folder.output, OLD_LOADER);
         const std::pair<fs::path, bool> outputs[] = {{folder.cas, c.cas}, {folder.wav, c.wav}, {folder.dsk, c.dsk}};
+        // An old disk must be one: a blank disk, as DSKINI leaves it.
+        auto old_text = [](const fs::path& path) {
+          return path.extension() == ".dsk" ? BLANK_DISK : "old " + path.filename().string();
+        };
         for (const auto& [path, asked] : outputs) {
-          if (planted || asked) write_file(path, "old " + path.filename().string());
+          if (planted || asked) write_file(path, old_text(path));
         }
         run_result result = folder.run(c.arguments);
         // line.bas, the messages and the exit status are those of a run
@@ -329,7 +339,7 @@ TEST(EndToEnd, TapeAndDiskAreWrittenWhenAskedForOrAlreadyThereAndChangeNothingEl
         for (const auto& [path, asked] : outputs) {
           if (written && (asked || planted)) continue;
           if (asked || planted) {
-            EXPECT_EQ(read_file(path), "old " + path.filename().string()) << context;
+            EXPECT_EQ(read_file(path), old_text(path)) << context;
           } else {
             EXPECT_FALSE(fs::exists(path)) << context << ": " << path.filename();
           }
@@ -352,7 +362,7 @@ TEST(EndToEnd, TapeAndDiskAreWrittenWhenAskedForOrAlreadyThereAndChangeNothingEl
         }
         if (c.dsk || planted) {
           EXPECT_EQ(read_file(folder.dsk),
-                    disk_image(stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START)))
+                    disk_with_program(std::nullopt, stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START)))
               << context;
         }
       }

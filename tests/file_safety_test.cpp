@@ -129,8 +129,10 @@ void expect_truthful(tool_folder& folder, const injected_run& run, const std::ve
     EXPECT_TRUE(an_old_text) << entry.path().filename() << " after " << describe(run);
   }
   for (const watched_file& file : files) {
-    EXPECT_EQ(read_file(file.path), result.status == 0 ? file.new_text : file.old_text)
-        << file.path.filename() << " after " << describe(run);
+    // Compared whole, not shown: a disk is 161280 bytes.
+    EXPECT_TRUE(read_file(file.path) == (result.status == 0 ? file.new_text : file.old_text))
+        << file.path.filename() << (result.status == 0 ? " is not the new one" : " is not the old one") << " after "
+        << describe(run);
   }
   if (result.status == 0) {
     std::istringstream lines(result.err);
@@ -216,7 +218,9 @@ namespace {
 
 const char OLD_TAPE[] = "old tape\n";
 const char OLD_SOUND[] = "old sound\n";
-const char OLD_DISK[] = "old disk\n";
+// A user's disk: the example with 2060 EXEC 14252 saved on the CoCo as
+// LINE.BAS, with DONE.BAS beside it.
+const std::string OLD_DISK = read_file(fs::path(TEST_DATA_DIR) / "basic" / "user-disk-before.dsk");
 // Every file a run writes.
 const char ALL_FILES[] = "--cas --wav --dsk";
 
@@ -229,6 +233,7 @@ std::vector<watched_file> tape_files(tool_folder& folder) {
   tool_folder clean;
   fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", clean.input);
   write_file(clean.output, old_loader);
+  write_file(clean.dsk, OLD_DISK);
   EXPECT_EQ(clean.run(ALL_FILES).status, 0);
   std::vector<watched_file> files = {{folder.output, old_loader, read_file(clean.output)},
                                      {folder.cas, OLD_TAPE, read_file(clean.cas)},
@@ -292,7 +297,7 @@ void expect_nothing_changed(const tape_failure& c) {
   EXPECT_EQ(result.err, std::string("pokeloader: c:/coco/as11/") + c.message + "\n") << c.what;
   for (const watched_file& file : files) {
     if (fs::is_directory(file.path)) continue;
-    EXPECT_EQ(read_file(file.path), file.old_text) << c.what << ": " << file.path.filename();
+    EXPECT_TRUE(read_file(file.path) == file.old_text) << c.what << ": " << file.path.filename() << " changed";
   }
   EXPECT_FALSE(folder.temporary_left()) << c.what;
 }
@@ -568,7 +573,6 @@ TEST(FileSafety, OverlappingRunsOnlyEverShowAWholeLoader) {
   const std::string loader_b = convert_text(program_b);
   write_file(folder.output, OLD_LOADER);
   swap_in(folder.input, program_a);
-  int null_fd = open("/dev/null", O_WRONLY);
 
   std::atomic<bool> stop{false};
   std::atomic<int> reads{0};
@@ -580,17 +584,29 @@ TEST(FileSafety, OverlappingRunsOnlyEverShowAWholeLoader) {
         seen_broken = text;
       }
       ++reads;
+      // Now and then, as an editor or a viewer would: a reader that always
+      // holds line.bas open keeps every run from replacing it.
+      usleep(200);
     }
   });
 
   std::mt19937 random(14252);
   int kills = 0;
+  int replaced = 0;
+  // A run that finds line.bas open, in the reader or in another run reading
+  // it, leaves it as it is and says so, as for any program holding it.
+  const std::string held = "pokeloader: c:/coco/as11/line.bas: cannot replace: line.bas is open in another "
+                           "program: close it there\n";
   for (int round = 0; round < 300; ++round) {
     // Four runs at once, M.OUT changing under them; one is killed.
     std::vector<pid_t> runs;
+    std::vector<fs::path> errors;
     for (int i = 0; i < 4; ++i) {
       if (random() % 2) swap_in(folder.input, random() % 2 ? program_a : program_b);
-      runs.push_back(start_tool(folder.home.path, null_fd));
+      errors.push_back(folder.home.path / ("err" + std::to_string(i) + ".txt"));
+      int err_fd = open(errors.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      runs.push_back(start_tool(folder.home.path, err_fd));
+      close(err_fd);
     }
     std::size_t victim = random() % runs.size();
     // A run takes about a millisecond: kill within it.
@@ -599,21 +615,24 @@ TEST(FileSafety, OverlappingRunsOnlyEverShowAWholeLoader) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
       bool killed = false;
       int status = exit_status(runs[i], &killed);
+      replaced += status == 0;
+      bool refused = status == 1 && read_file(errors[i]) == held;
       if (i == victim) {
         kills += killed;
-        EXPECT_TRUE(killed || status == 0) << "round " << round << ": " << status;
+        EXPECT_TRUE(killed || status == 0 || refused) << "round " << round << ": " << status;
       } else {
-        EXPECT_EQ(status, 0) << "round " << round;
+        EXPECT_TRUE(status == 0 || refused) << "round " << round << ": " << status << ": " << read_file(errors[i]);
       }
     }
     std::string now = read_file(folder.output);
-    EXPECT_TRUE(now == loader_a || now == loader_b) << "round " << round << ":\n" << now;
+    EXPECT_TRUE(now == loader_a || now == loader_b || (replaced == 0 && now == OLD_LOADER))
+        << "round " << round << ":\n" << now;
   }
   stop = true;
   reader.join();
-  close(null_fd);
   EXPECT_EQ(seen_broken, "") << "a reader saw something that is not a whole loader";
   EXPECT_GT(reads.load(), 200);
+  EXPECT_GT(replaced, 300) << "runs that put their loader in place";
   // Only a killed run can leave its temporary file behind.
   EXPECT_LE(temporaries_in(folder.as11), kills);
 }

@@ -19,7 +19,7 @@ namespace {
 // the README as well as where the packages do (the packages' own help is
 // tried by scripts/test-packages).
 const std::string USAGE =
-    "Usage: pokeloader [--cas] [--wav] [--dsk]\n"
+    "Usage: pokeloader [--cas] [--wav] [--dsk] [--take-back | --overwrite]\n"
     "       pokeloader --help | /? | --version\n"
     "\n"
     "Turns an assembled 6809 program into a CoCo 2 BASIC loader:\n"
@@ -29,7 +29,11 @@ const std::string USAGE =
     "  --cas  also c:/coco/as11/line.cas, the whole program on a cassette image\n"
     "  --wav  also c:/coco/as11/line.wav, the same tape as sound\n"
     "  --dsk  also c:/coco/as11/line.dsk, a Disk BASIC disk: RUN \"LINE\"\n"
-    "Whichever of these three is already there is written again too.\n"
+    "Whichever of these three is already there is written again too. line.dsk\n"
+    "is your disk: only LINE.BAS changes on it, as SAVE \"LINE\" would change it.\n"
+    "  --take-back  a LINE.BAS saved on the CoCo: its lines after 2050 go into\n"
+    "               line.bas (the old one is kept as line.bas.bak)\n"
+    "  --overwrite  a LINE.BAS saved on the CoCo is written over all the same\n"
     "CLOAD reads a tape in a minute, a disk loads in seconds; typing line.bas\n"
     "in takes far longer. It takes no other arguments and no configuration.\n"
     "\n"
@@ -41,16 +45,20 @@ const std::string USAGE =
     "\n"
     "Exit status: 0  the new files are in place (warnings may follow on stderr)\n"
     "             1  nothing was changed; one line on stderr says why\n"
-    "             2  an argument pokeloader does not take\n"
+    "             2  an argument pokeloader does not take, or nothing to take back\n"
     "\n"
     "Every message, with its cause and fix: man pokeloader, and README.md in\n"
     "  " POKELOADER_DOC_DIR "\n"
     "(where cmake --install puts it; the .deb puts it in /usr/share/doc/pokeloader,\n"
     "the .tar.gz in share/doc/pokeloader).\n";
 
-std::string refusal(const std::string& argument) {
-  return "pokeloader: unexpected argument \"" + argument +
-         "\": options: --cas --wav --dsk --help --version; put the program in c:/coco/as11/M.OUT\n";
+// A misspelt option gets the options; anything else, where the program goes.
+std::string refusal(const std::string& shown) {
+  bool option = shown.starts_with('-') || shown.starts_with('/');
+  return "pokeloader: unexpected argument \"" + shown + "\": " +
+         (option ? "options: --cas --wav --dsk --take-back --overwrite --help --version"
+                 : "put the program in c:/coco/as11/M.OUT; options: --help") +
+         "\n";
 }
 
 const char RUN_WITHOUT_ARGUMENTS[] =
@@ -112,6 +120,15 @@ TEST(Messages, CommandLineAnswersAndRefusalsTouchNoFile) {
       {"./c:/coco/as11/M.OUT", 2, "", RUN_WITHOUT_ARGUMENTS},
       {"--version c:/coco/as11/M.OUT", 2, "", RUN_WITHOUT_ARGUMENTS},
       {"--cas c:/coco/as11/M.OUT", 2, "", RUN_WITHOUT_ARGUMENTS},
+      // The two ways with a LINE.BAS saved on the CoCo exclude each other.
+      {"--take-back --overwrite", 2, "",
+       "pokeloader: --take-back and --overwrite contradict each other: give one of them\n"},
+      {"--overwrite --dsk --take-back", 2, "",
+       "pokeloader: --take-back and --overwrite contradict each other: give one of them\n"},
+      {"--take-back --help", 0, USAGE, ""},
+      {"--take-back --overwrite --version", 0, "pokeloader " POKELOADER_VERSION "\n", ""},
+      {"--take-back=line.dsk", 2, "", refusal("--take-back=line.dsk")},
+      {"/overwrite", 2, "", refusal("/overwrite")},
   };
   for (const argument_case& c : cases) {
     tool_folder folder;

@@ -114,7 +114,7 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
     EXPECT_EQ(actual.status, 0) << input;
     EXPECT_EQ(with_line_ends(actual.err, "\n"), expected.err) << input;
     for (const char* name : {"line.bas", "line.cas", "line.wav", "line.dsk"}) {
-      EXPECT_EQ(read_file(windows.as11 / name), read_file(native.as11 / name)) << input << ": " << name;
+      EXPECT_TRUE(read_file(windows.as11 / name) == read_file(native.as11 / name)) << input << ": " << name;
     }
   }
   // The user's lines after 2050, typed in with LF ends, are kept as the
@@ -129,8 +129,9 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
     std::vector<std::string> before;
     for (const char* name : {"line.cas", "line.wav", "line.dsk"}) before.push_back(read_file(windows.as11 / name));
     write_file(native.cas, before[0]);
+    write_file(native.dsk, before[2]);
     // line.cas, line.wav and line.dsk are there from the runs above: they
-    // are written again.
+    // are written again, line.dsk by saving LINE.BAS into it.
     run_result expected = native.run("--wav --dsk");
     run_result actual = windows.run();
     EXPECT_EQ(actual.status, expected.status) << lines;
@@ -139,7 +140,7 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
     EXPECT_EQ(read_file(windows.as11 / "line.bas"), read_file(native.output)) << lines;
     int at = 0;
     for (const char* name : {"line.cas", "line.wav", "line.dsk"}) {
-      EXPECT_EQ(read_file(windows.as11 / name), expected.status == 0 ? read_file(native.as11 / name) : before[at])
+      EXPECT_TRUE(read_file(windows.as11 / name) == (expected.status == 0 ? read_file(native.as11 / name) : before[at]))
           << lines << ": " << name;
       ++at;
     }
