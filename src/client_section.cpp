@@ -211,7 +211,7 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
                 shown(commands.first->text) + " has no line number: the tape and disk leave it out");
   }
   add_warning(client, lower_case,
-              "lower case outside quotes, REM and DATA: keywords and names must be capitals");
+              "lower case outside quotes, REM and DATA: keywords and names need capitals");
   std::stable_sort(client.warnings.begin(), client.warnings.end(), [](const auto& a, const auto& b) {
     return a.place.line < b.place.line;
   });

@@ -66,8 +66,8 @@ output_choice with_files_already_there(output_choice asked) {
 namespace {
 
 constexpr char OTHER_LINE_BAS[] =
-    "LINE.BAS is not as pokeloader saved it (a SAVE on the CoCo?): --take-back puts its lines after 2050 in "
-    "line.bas, --overwrite replaces it";
+    "LINE.BAS is not the one pokeloader saved: --take-back puts its lines after 2050 in line.bas, --overwrite "
+    "replaces it";
 
 // The CoCo's lines after 2050, when the run takes them back from line.dsk
 // in place of line.bas's own; nothing when it keeps line.bas's. A LINE.BAS

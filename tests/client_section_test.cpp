@@ -140,7 +140,7 @@ TEST(ClientSection, WhatBasicTakesOtherwiseThanTypedIsWarnedAbout) {
   };
   const std::string no_number = " has no line number: the tape and disk leave it out";
   const std::string lower_case =
-      "lower case outside quotes, REM and DATA: keywords and names must be capitals";
+      "lower case outside quotes, REM and DATA: keywords and names need capitals";
   const std::vector<warned_case> cases = {
       {"a command", "2060 X=1\r\nRUN\r\n", "line.bas 21: \"RUN\"" + no_number + "\n"},
       {"three commands", "RUN\r\n\r\nCLS\r\nEXEC 14252\r\n", "line.bas 20: \"RUN\"" + no_number + " (2 more like it)\n"},

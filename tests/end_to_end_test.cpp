@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -493,4 +494,156 @@ TEST(EndToEnd, AnOldLoaderIsReadOnlyWhenItIsAFileOrALinkToOne) {
   EXPECT_EQ(folder.run().status, 0);
   EXPECT_TRUE(fs::is_symlink(folder.output));
   EXPECT_EQ(read_file(folder.home.path / "mine.bas"), EXAMPLE_LINE_BAS + USER_LINES);
+}
+
+namespace {
+
+const std::string BASIC_DATA = std::string(TEST_DATA_DIR) + "/basic/";
+// The lines coco-edited.dsk holds after 2050, as the ROM's LIST printed them.
+const char COCO_LINES[] =
+    "2060 CLS\r\n"
+    "2070 PRINT \"HELLO, \";A$:IF A>1 THEN PRINT \"BIG\" ELSE PRINT \"SMALL\" ' NOTE\r\n"
+    "2080 DATA 1,2,\"PRINT\"\r\n";
+
+// The file named (padded to 11) on the disk, as the directory gives it,
+// with its first granule's first sector: enough to tell it is there and
+// unchanged.
+std::string entry_and_first_sector(const std::string& disk, const std::string& name) {
+  for (std::size_t entry = 78848; entry < 78848 + 72 * 32 && disk[entry] != '\xFF'; entry += 32) {
+    if (disk.compare(entry, 11, name) != 0) continue;
+    unsigned granule = static_cast<unsigned char>(disk[entry + 13]);
+    std::size_t sector = (granule / 2 + (granule >= 34 ? 1 : 0)) * 18 * 256 + (granule % 2) * 9 * 256;
+    return disk.substr(entry, 32) + disk.substr(sector, 256);
+  }
+  return "(no " + name + ")";
+}
+
+std::string line_bas_program(const std::string& disk) {
+  for (std::size_t entry = 78848; entry < 78848 + 72 * 32 && disk[entry] != '\xFF'; entry += 32) {
+    if (disk.compare(entry, 11, "LINE    BAS") != 0) continue;
+    unsigned granule = static_cast<unsigned char>(disk[entry + 13]);
+    std::size_t sector = (granule / 2 + (granule >= 34 ? 1 : 0)) * 18 * 256 + (granule % 2) * 9 * 256;
+    std::size_t length = static_cast<unsigned char>(disk[sector + 1]) * 256u + static_cast<unsigned char>(disk[sector + 2]);
+    return disk.substr(sector + 3, length);  // the example's programs fit one granule
+  }
+  return "(no LINE.BAS)";
+}
+
+// Every file in the folder with what it holds.
+std::map<std::string, std::string> files_in(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename().string()] = read_file(entry.path());
+  return files;
+}
+
+}  // namespace
+
+TEST(EndToEnd, TheUsersDiskKeepsWhatTheCocoSavedAndGivesBackItsLines) {
+  tool_folder folder;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+  // A disk the CoCo wrote on: LINE.BAS as 1.2.0 left it, DONE.BAS beside it.
+  write_file(folder.output, EXAMPLE_LINE_BAS + "2060 EXEC 14252\r\n");
+  fs::copy_file(BASIC_DATA + "user-disk-before.dsk", folder.dsk);
+  const std::string done = entry_and_first_sector(read_file(folder.dsk), "DONE    BAS");
+  run_result first = folder.run();
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(entry_and_first_sector(read_file(folder.dsk), "DONE    BAS"), done);
+
+  // line.bas edited on the PC between runs, the usual loop: no refusal.
+  write_file(folder.output, EXAMPLE_LINE_BAS + USER_LINES);
+  run_result edited = folder.run("--dsk");
+  EXPECT_EQ(edited.status, 0);
+  EXPECT_EQ(edited.err, "");
+  EXPECT_EQ(line_bas_program(read_file(folder.dsk)),
+            stored_program(EXAMPLE_LINE_BAS + USER_LINES, basic_dialect::disk, DISK_PROGRAM_START));
+
+  // Lines typed on the CoCo and saved there: never written over unasked.
+  write_file(folder.dsk, read_file(BASIC_DATA + "coco-edited.dsk"));
+  const auto before = files_in(folder.as11);
+  run_result refused = folder.run("--cas");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "pokeloader: c:/coco/as11/line.dsk: LINE.BAS is not the one pokeloader saved: --take-back "
+                         "puts its lines after 2050 in line.bas, --overwrite replaces it\n");
+  EXPECT_TRUE(files_in(folder.as11) == before);
+
+  // Taken back: line.bas, the disk and the tape hold the CoCo's lines, the
+  // old line.bas is kept aside.
+  run_result taken = folder.run("--take-back --cas");
+  EXPECT_EQ(taken.status, 0);
+  EXPECT_EQ(taken.err, "pokeloader: warning: c:/coco/as11/line.bas: your lines after 2050 there differed from "
+                       "LINE.BAS's: the old line.bas is kept as line.bas.bak\n");
+  const std::string line_bas = EXAMPLE_LINE_BAS + COCO_LINES;
+  EXPECT_EQ(read_file(folder.output), line_bas);
+  EXPECT_EQ(read_file(folder.as11 / "line.bas.bak"), EXAMPLE_LINE_BAS + USER_LINES);
+  EXPECT_EQ(line_bas_program(read_file(folder.dsk)), stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START));
+  EXPECT_EQ(read_cas(read_file(folder.cas)).program,
+            stored_program(line_bas, basic_dialect::extended, TAPE_PROGRAM_START));
+  EXPECT_FALSE(folder.temporary_left());
+
+  // Nothing left to take back: the run goes on as without the option.
+  run_result again = folder.run("--take-back");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(read_file(folder.output), line_bas);
+
+  // Written over when asked, DONE.BAS and all else on the disk kept.
+  write_file(folder.dsk, read_file(BASIC_DATA + "user-disk-after.dsk"));
+  const std::string kept = entry_and_first_sector(read_file(folder.dsk), "DONE    BAS");
+  run_result overwritten = folder.run("--overwrite");
+  EXPECT_EQ(overwritten.status, 0);
+  EXPECT_EQ(overwritten.err, "");
+  EXPECT_EQ(read_file(folder.output), line_bas);
+  EXPECT_EQ(line_bas_program(read_file(folder.dsk)), stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START));
+  EXPECT_EQ(entry_and_first_sector(read_file(folder.dsk), "DONE    BAS"), kept);
+}
+
+TEST(EndToEnd, TakeBackWithNothingToTakeBackChangesNothing) {
+  struct nothing_case {
+    const char* what;
+    const char* disk;  // a fixture, or none
+    const char* err;
+  };
+  const nothing_case cases[] = {
+      {"no line.dsk", nullptr,
+       "pokeloader: c:/coco/as11/line.dsk: not found: --take-back takes your lines from LINE.BAS on it\n"},
+      {"a blank disk", "blank.dsk",
+       "pokeloader: c:/coco/as11/line.dsk: it holds no LINE.BAS for --take-back to take your lines from\n"},
+  };
+  for (const nothing_case& c : cases) {
+    tool_folder folder;
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+    write_file(folder.output, EXAMPLE_LINE_BAS + USER_LINES);
+    if (c.disk != nullptr) fs::copy_file(BASIC_DATA + c.disk, folder.dsk);
+    const auto before = files_in(folder.as11);
+    run_result result = folder.run("--take-back --dsk");
+    EXPECT_EQ(result.status, 2) << c.what;
+    EXPECT_EQ(result.err, c.err) << c.what;
+    EXPECT_TRUE(files_in(folder.as11) == before) << c.what;
+  }
+}
+
+TEST(EndToEnd, AFileAnotherProgramHoldsOpenIsLeftAsItIsWithEveryOther) {
+  // As an emulator holds a mounted disk (read and write) or tape (read):
+  // the run is refused as Windows refuses it, every file as it was; once
+  // the other program lets go, the run goes through.
+  for (const char* held : {"line.dsk 3<>", "line.cas 3<"}) {
+    tool_folder folder;
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+    write_file(folder.output, OLD_LOADER);
+    ASSERT_EQ(folder.run("--dsk --cas").status, 0);
+    write_file(folder.output, OLD_LOADER);
+    const auto before = files_in(folder.as11);
+    const std::string name = std::string(held).substr(0, 8);
+    const std::string redirect = std::string(held).substr(9);
+    run_result result = run_in(folder.home.path, "(sleep 10 " + redirect + "c:/coco/as11/" + name +
+                                                      " & holder=$!; sleep 0.3; '" POKELOADER_BINARY
+                                                      "'; status=$?; kill $holder; exit $status)");
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.err, "pokeloader: c:/coco/as11/" + name + ": cannot replace: " + name +
+                              " is open in another program: close it there\n");
+    EXPECT_TRUE(files_in(folder.as11) == before) << name;
+    EXPECT_EQ(folder.run().status, 0) << name;
+    EXPECT_EQ(read_file(folder.output), EXAMPLE_LINE_BAS) << name;
+  }
 }

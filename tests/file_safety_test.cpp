@@ -278,6 +278,52 @@ TEST(FaultInjection, EveryFailingCallOfARunWithEveryFileKeepsAllOldFilesOrPutsIn
 
 namespace {
 
+// A run taking back the lines of coco-edited.dsk: line.bas, line.dsk and
+// line.bas.bak (there from an earlier take-back) change, the new texts
+// taken from a run of its own in another folder.
+std::vector<watched_file> take_back_files(tool_folder& folder) {
+  const std::string old_loader = read_file(fs::path(EXAMPLES_DIR) / "line.bas") + "2060 EXEC 14252\r\n";
+  const std::string coco_disk = read_file(fs::path(TEST_DATA_DIR) / "basic" / "coco-edited.dsk");
+  const fs::path backup = folder.as11 / "line.bas.bak";
+  tool_folder clean;
+  for (tool_folder* each : {&folder, &clean}) {
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", each->input, fs::copy_options::overwrite_existing);
+    write_file(each->output, old_loader);
+    write_file(each->dsk, coco_disk);
+  }
+  EXPECT_EQ(clean.run("--take-back").status, 0);
+  std::vector<watched_file> files = {{folder.output, old_loader, read_file(clean.output)},
+                                     {folder.dsk, coco_disk, read_file(clean.dsk)},
+                                     {backup, "old backup\n", read_file(clean.as11 / "line.bas.bak")}};
+  for (const watched_file& file : files) write_file(file.path, file.old_text);
+  return files;
+}
+
+}  // namespace
+
+TEST(FaultInjection, EveryFailingCallOfATakeBackKeepsAllOldFilesOrPutsInAllNew) {
+  if (!strace_works()) GTEST_SKIP() << "strace (Debian package strace) cannot run here";
+  tool_folder folder;
+  std::vector<watched_file> files = take_back_files(folder);
+  std::vector<traced_call> calls = trace_of(folder, "--take-back");
+  std::map<std::string, run_result> results;  // by "<call> #<occurrence>"
+  for (const traced_call& call : calls) {
+    if (is_process_call(call.name)) continue;
+    injected_run run = run_failing(folder, call, "EIO", files, "--take-back");
+    expect_truthful(folder, run, files);
+    results[call.name + " #" + std::to_string(call.occurrence)] = run.result;
+    remove_temporaries(folder);
+  }
+  // The disk is read whole before anything is written.
+  const traced_call read_disk = first_call(calls, "openat", "line.dsk\", O_RDONLY");
+  EXPECT_EQ(results[read_disk.name + " #" + std::to_string(read_disk.occurrence)].err,
+            "pokeloader: c:/coco/as11/line.dsk: cannot read it to save LINE.BAS into it: Input/output error\n");
+  // line.bas.bak goes in last; when it cannot, the others go back.
+  EXPECT_EQ(results["rename #3"].err, "pokeloader: c:/coco/as11/line.bas.bak: cannot replace: Input/output error\n");
+}
+
+namespace {
+
 // A tape run that must fail, after arrange (shell commands run in the
 // home) and under wrapper: one message, and every file as it was.
 struct tape_failure {

@@ -8,10 +8,13 @@
 #include "coco_checks.hpp"
 #include "console_width.hpp"
 #include "diagnostic.hpp"
+#include "disk_image.hpp"
+#include "disk_save.hpp"
 #include "format.hpp"
 #include "native_file.hpp"
 #include "output_file.hpp"
 #include "run.hpp"
+#include "stored_program.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -224,11 +227,99 @@ TEST(MessageLength, EveryMessageAboutWritingLineBas) {
   for (const failure_case& c : cases) {
     for (const char* text : c.texts) {
       for (output_step step : {output_step::write, output_step::replace}) {
-        for (const char* path : {OUTPUT_PATH, CAS_PATH, WAV_PATH}) {
+        for (const char* path : {OUTPUT_PATH, CAS_PATH, WAV_PATH, DSK_PATH, BACKUP_PATH}) {
           std::string message = output_failure_text(step, {c.kind, text}, path);
           expect_fits(error_line(path, 0, message), text);
         }
       }
     }
   }
+}
+
+namespace {
+
+// What a run over the example's M.OUT prints with this line.dsk, as main
+// prints it.
+std::vector<std::string> printed_for_disk(const std::string& disk, const output_choice& choice,
+                                          const std::string& old_line_bas = "") {
+  std::istringstream m_out(read_file(std::filesystem::path(EXAMPLES_DIR) / "M.OUT"));
+  std::vector<std::string> lines;
+  try {
+    for (const conversion_warning& warning : plan_run(m_out, {old_line_bas, disk}, choice).warnings) {
+      lines.push_back(warning_line(warning));
+    }
+  } catch (const conversion_error& error) {
+    lines.push_back(error_line(path_of(error.about), error.place, error.message));
+  } catch (const option_error& error) {
+    lines.push_back(error_line(path_of(error.about), 0, error.message));
+  }
+  return lines;
+}
+
+// A disk holding files whose names are 11 bytes the console shows as
+// \xNN: the first on granule 66 and 67, the second on 65, as the
+// allocation table and entries are then changed.
+std::string disk_of_unprintable_names(const std::vector<std::pair<std::size_t, unsigned>>& changes) {
+  std::string disk = blank_disk();
+  const std::string name = "\x01\x02\x03\x04\x05\x06\x07\x08";
+  const std::string other = "\x11\x12\x13\x14\x15\x16\x17\x18";
+  save_file(disk, {name, "\x09\x0B\x0C", FILE_TYPE_BASIC, 0, std::string(20000, 'A')});
+  save_file(disk, {other, "\x19\x1A\x1B", FILE_TYPE_BASIC, 0, std::string(10, 'A')});
+  for (auto [at, byte] : changes) disk[at] = static_cast<char>(byte);
+  return disk;
+}
+
+}  // namespace
+
+TEST(MessageLength, EveryMessageAboutLineDsk) {
+  const std::size_t table = allocation_table_offset();
+  std::vector<std::string> disks = {
+      std::string(3999999, '\0'),
+      disk_of_unprintable_names({{table + 40, 0xBF}}),
+      disk_of_unprintable_names({{directory_entry_offset(1) + 13, 255}}),
+      disk_of_unprintable_names({{directory_entry_offset(1) + 13, 66}}),
+  };
+  // The first file's granules, each in turn, lead on to a free one, back
+  // to the first, or into the second file's.
+  std::vector<disk_entry> files = files_on(disk_of_unprintable_names({}));
+  for (int granule : files[0].granules) {
+    disks.push_back(disk_of_unprintable_names({{table + static_cast<std::size_t>(granule), 2}}));
+    disks.push_back(disk_of_unprintable_names({{table + static_cast<std::size_t>(granule), 66}}));
+    disks.push_back(disk_of_unprintable_names({{table + static_cast<std::size_t>(granule), 67}}));
+    disks.push_back(disk_of_unprintable_names({{table + static_cast<std::size_t>(granule), files[1].granules[0]}}));
+  }
+  // A disk of one file on all but one granule: no room.
+  std::string full = blank_disk();
+  save_file(full, {"BIG     ", "DAT", 1, 0, std::string(67 * 2304 - 1, 'A')});
+  disks.push_back(full);
+  for (const std::string& disk : disks) {
+    for (const std::string& line : printed_for_disk(disk, {})) expect_fits(line, "line.dsk");
+  }
+  // The CoCo's LINE.BAS, and each way with it.
+  output_choice back;
+  back.take_back = true;
+  const std::string loader = stored_program(read_file(std::filesystem::path(EXAMPLES_DIR) / "line.bas"),
+                                            basic_dialect::disk, DISK_PROGRAM_START);
+  std::string widest_lines = loader.substr(0, loader.size() - 2);
+  for (unsigned number = 65000; number < 65535; number += 10) {
+    std::string line = std::string("\x01\x01", 2) + static_cast<char>(number >> 8) + static_cast<char>(number & 0xFF);
+    widest_lines += line + "A\x87" + "b" + std::string(number % 20 == 0 ? 20000 : 1, '\x01') + '\0';
+  }
+  // Lines BASIC takes, at the widest: lower case in thousands of lines up
+  // to 63999, then one line of 20000 characters.
+  std::string lower_case = loader.substr(0, loader.size() - 2);
+  for (unsigned number = 62000; number <= 63999; ++number) {
+    lower_case += std::string("\x01\x01", 2) + static_cast<char>(number >> 8) + static_cast<char>(number & 0xFF) + "b" + '\0';
+  }
+  std::string long_line = lower_case.substr(0, lower_case.size() - 7) + std::string(20000, 'A') + std::string(3, '\0');
+  for (const std::string& stored :
+       {loader, loader.substr(0, 200) + std::string(2, '\0'), widest_lines, lower_case + std::string(2, '\0'), long_line}) {
+    std::string disk = blank_disk();
+    save_file(disk, {"LINE    ", "BAS", FILE_TYPE_BASIC, 0, tokenized_file(stored)});
+    disk.replace(directory_entry_offset(0) + ENTRY_UNUSED, 16, 16, '\0');
+    for (const output_choice& choice : {output_choice{}, back}) {
+      for (const std::string& line : printed_for_disk(disk, choice, "10 PRINT\r\n")) expect_fits(line, "LINE.BAS");
+    }
+  }
+  for (const std::string& line : printed_for_disk(blank_disk(), back)) expect_fits(line, "take back");
 }

@@ -203,3 +203,88 @@ TEST(StoredProgram, KeysTheLineEditorDropsNeverReachTheLine) {
   const std::string long_line = "40 A$=\"" + std::string(290, 'Y') + "\"\r\n";
   EXPECT_EQ(lines_of(stored_program(long_line, basic_dialect::disk, 9729)), "40: 4124B322" + ys);
 }
+
+namespace {
+
+std::string bytes_of_hex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t at = 0; at + 1 < hex.size(); at += 2) bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+  return bytes;
+}
+
+// Every line of a stored program spelt out as LIST spells it and typed in
+// again under Disk BASIC: the lines whose bytes then differ.
+std::vector<std::string> lines_stored_otherwise(const std::string& stored) {
+  std::vector<std::string> otherwise;
+  for (const program_line& line : lines_of_program(stored)) {
+    std::string listed = listed_line(line);
+    typed_line typed = typed_line_of(listed, basic_dialect::disk);
+    if (!typed.numbered || typed.number != line.number || typed.body != line.body) otherwise.push_back(listed);
+  }
+  return otherwise;
+}
+
+}  // namespace
+
+TEST(StoredProgram, EveryLineTheRomStoredListsAsTextThatTypesInTheSame) {
+  // Every measured line the ROM stored, spelt out and crunched again: the
+  // same bytes, but for the one line the ROM itself does not give back as
+  // it stored it (10 A?B, stored 41 87 42, lists as 10 APRINTB).
+  std::vector<std::string> otherwise;
+  for (const auto& row : rows_of(test_data("basic", "crunch-cases.tsv"))) {
+    for (const std::string& listed : lines_stored_otherwise(bytes_of_hex(row[4]))) otherwise.push_back(row[0] + ": " + listed);
+  }
+  EXPECT_EQ(otherwise, std::vector<std::string>{"question-glued: 10 APRINTB"});
+  // Both loaders, as the ROM stored them.
+  EXPECT_TRUE(lines_stored_otherwise(test_data("cassette", "example-stored-from-7681.bin")).empty());
+  EXPECT_TRUE(lines_stored_otherwise(test_data("cassette", "random-2000-stored-from-1537.bin")).empty());
+}
+
+TEST(StoredProgram, ListSpellsAStoredLineAsTheRomsListDoes) {
+  struct list_case {
+    unsigned number;
+    std::string body;
+    std::string listed;
+  };
+  const std::string ys(247, 'Y');
+  const list_case cases[] = {
+      {10, "\x80\x49\xB3\x31\xA5\x39", "10 FORI=1TO9"},
+      // ELSE and ' are stored after a colon LIST leaves out; a typed colon
+      // before them stays.
+      {10, "\x85 A \xA7 10 :\x84 20", "10 IF A THEN 10 ELSE 20"},
+      {10, "A\xB3\x31:::\x83X", "10 A=1::'X"},
+      // Functions after $FF, Disk BASIC's last among them.
+      {10, "\xFF\x81(\xFF\x93)\xFF\xA7", "10 INT(MEM)AS"},
+      // Tokens no BASIC has print as '!', a function's too.
+      {10, "\xE2\xFE\xFF\xA8\xFF\x10", "10 !!!!"},
+      // A colon at the end, or before anything else, is printed.
+      {10, "A:", "10 A:"},
+      {63999, "\x87", "63999 PRINT"},
+      {0, "", "0 "},
+      // At 249 characters the space after the number is left out, as typed.
+      {1, ":\x83" + ys, "1'" + ys},
+      {1, ":\x83" + ys.substr(1), "1 '" + ys.substr(1)},
+  };
+  for (const list_case& c : cases) EXPECT_EQ(listed_line({c.number, c.body}), c.listed) << c.listed;
+}
+
+TEST(StoredProgram, AStoredProgramsLinesAreFoundAsLoadLinksThem) {
+  // The links themselves are not followed: a link of 0 ends the program,
+  // and a program cut short ends where its bytes do.
+  const std::string stored = stored_program("10 PRINT\r\n20 END\r\n", basic_dialect::disk, 9729);
+  std::string relinked = stored;
+  relinked[0] = '\x01';
+  relinked[1] = '\x01';
+  for (const std::string& program : {stored, relinked}) {
+    std::vector<program_line> lines = lines_of_program(program);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].number, 10u);
+    EXPECT_EQ(lines[0].body, "\x87");
+    EXPECT_EQ(lines[1].number, 20u);
+    EXPECT_EQ(lines[1].body, "\x8A");
+  }
+  EXPECT_EQ(lines_of_program(stored.substr(0, stored.size() - 3)).size(), 2u);
+  EXPECT_EQ(lines_of_program(stored.substr(0, 8)).size(), 1u);
+  EXPECT_EQ(lines_of_program(stored.substr(0, 3)).size(), 0u);
+  EXPECT_EQ(lines_of_program(std::string(2, '\0') + stored).size(), 0u);
+}

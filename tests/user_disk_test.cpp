@@ -1,0 +1,262 @@
+// line.dsk as the user's disk, in memory: telling the LINE.BAS pokeloader
+// saved there from one saved on the CoCo, refusing to write over the
+// CoCo's unasked, taking its lines back as LIST spells them (and saying
+// what is not taken back), the old line.bas kept aside. The runs of the
+// built tool are in end_to_end_test.cpp.
+#include "user_disk.hpp"
+
+#include "disk_image.hpp"
+#include "disk_save.hpp"
+#include "format.hpp"
+#include "run.hpp"
+#include "stored_program.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string EXAMPLE_M_OUT = read_file(fs::path(EXAMPLES_DIR) / "M.OUT");
+const std::string EXAMPLE_LINE_BAS = read_file(fs::path(EXAMPLES_DIR) / "line.bas");
+// The example program of the disk fixtures.
+const std::string EXAMPLE_PROGRAM = EXAMPLE_LINE_BAS + "2060 EXEC 14252\r\n";
+// The lines coco-edited.dsk holds after 2050, as the ROM's LIST printed them.
+const std::string COCO_LINES =
+    "2060 CLS\r\n"
+    "2070 PRINT \"HELLO, \";A$:IF A>1 THEN PRINT \"BIG\" ELSE PRINT \"SMALL\" ' NOTE\r\n"
+    "2080 DATA 1,2,\"PRINT\"\r\n";
+
+std::string fixture(const std::string& name) { return read_file(fs::path(TEST_DATA_DIR) / "basic" / name); }
+
+// A disk as SAVE "LINE" on the CoCo leaves it, of stored: the bytes a SAVE
+// clears in the entry cleared.
+std::string coco_saved_stored(const std::string& stored) {
+  std::string disk = disk_with_program(std::nullopt, stored);
+  disk.replace(directory_entry_offset(0) + ENTRY_UNUSED, 16, 16, '\0');
+  return disk;
+}
+
+// The same, of text typed in from start.
+std::string coco_saved(const std::string& text, int start = DISK_PROGRAM_START) {
+  return coco_saved_stored(stored_program(text, basic_dialect::disk, start));
+}
+
+// What a run prints and writes, in memory, over the old files.
+struct planned {
+  std::vector<std::string> printed;  // each warning, or the error, as printed
+  int status = 0;
+  run_plan plan;
+};
+
+planned plan_for(const std::string& old_line_bas, const std::optional<std::string>& disk,
+                 const output_choice& choice = {}) {
+  std::istringstream m_out(EXAMPLE_M_OUT);
+  planned result;
+  try {
+    result.plan = plan_run(m_out, {old_line_bas, disk}, choice);
+    for (const conversion_warning& warning : result.plan.warnings) result.printed.push_back(warning_line(warning));
+  } catch (const conversion_error& error) {
+    result.status = 1;
+    result.printed.push_back(error_line(path_of(error.about), error.place, error.message));
+  } catch (const option_error& error) {
+    result.status = 2;
+    result.printed.push_back(error_line(path_of(error.about), 0, error.message));
+  }
+  return result;
+}
+
+const new_file* file_named(const run_plan& plan, const std::string& path) {
+  for (const new_file& file : plan.files) {
+    if (file.path == path) return &file;
+  }
+  return nullptr;
+}
+
+output_choice taking_back() {
+  output_choice choice;
+  choice.take_back = true;
+  return choice;
+}
+
+}  // namespace
+
+TEST(UserDisk, TellsTheLineBasPokeloaderSavedFromOneSavedOnTheCoco) {
+  struct disk_case {
+    const char* what;
+    std::string disk;
+    std::string old_line_bas;
+    disk_program expected;
+  };
+  const std::string ours = disk_with_program(std::nullopt, stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, 9729));
+  std::string machine_code = ours;
+  machine_code[directory_entry_offset(0) + ENTRY_TYPE] = 0x02;
+  const std::vector<disk_case> cases = {
+      {"a blank disk", fixture("blank.dsk"), EXAMPLE_PROGRAM, disk_program::none},
+      {"pokeloader's, line.bas edited since", ours, EXAMPLE_PROGRAM + "2070 END\r\n", disk_program::own},
+      {"pokeloader's, no line.bas", ours, "", disk_program::own},
+      // Disks of 1.2.0 carry no mark: the program tells.
+      {"1.2.0's, line.bas as it was", fixture("example-line.dsk"), EXAMPLE_PROGRAM, disk_program::own},
+      {"1.2.0's, line.bas edited since", fixture("example-line.dsk"), EXAMPLE_PROGRAM + "2070 END\r\n",
+       disk_program::other},
+      // Saved again on the CoCo unchanged, even after PCLEAR 1 (links for
+      // 5121), or as ASCII.
+      {"saved on the CoCo unchanged", coco_saved(EXAMPLE_PROGRAM, 5121), EXAMPLE_PROGRAM, disk_program::own},
+      {"saved on the CoCo as ASCII, unchanged", fixture("example-line-ascii.dsk"), EXAMPLE_PROGRAM,
+       disk_program::own},
+      {"edited on the CoCo", fixture("coco-edited.dsk"), EXAMPLE_PROGRAM, disk_program::other},
+      {"edited on the CoCo, ASCII", fixture("coco-edited-ascii.dsk"), EXAMPLE_PROGRAM, disk_program::other},
+      {"pokeloader's, a byte changed since", [&] {
+         std::string changed = ours;
+         changed[granule_sector_offset(32, 0) + 100] ^= 1;
+         return changed;
+       }(), EXAMPLE_PROGRAM, disk_program::other},
+      {"a machine-language LINE.BAS", [&] {
+         machine_code.replace(directory_entry_offset(0) + ENTRY_UNUSED, 16, 16, '\0');
+         return machine_code;
+       }(), EXAMPLE_PROGRAM, disk_program::other},
+  };
+  for (const disk_case& c : cases) EXPECT_EQ(program_on_disk(c.disk, c.old_line_bas), c.expected) << c.what;
+}
+
+TEST(UserDisk, ALineBasSavedOnTheCocoIsNeverWrittenOverUnasked) {
+  const std::string disk = fixture("coco-edited.dsk");
+  planned refused = plan_for(EXAMPLE_PROGRAM, disk);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.printed, std::vector<std::string>{
+                                 "pokeloader: c:/coco/as11/line.dsk: LINE.BAS is not the one pokeloader saved: "
+                                 "--take-back puts its lines after 2050 in line.bas, --overwrite replaces it"});
+  // --overwrite: line.bas's program all the same, the disk's other bytes
+  // kept.
+  output_choice overwrite;
+  overwrite.overwrite = true;
+  planned written = plan_for(EXAMPLE_PROGRAM, disk, overwrite);
+  ASSERT_EQ(written.status, 0) << written.printed.front();
+  EXPECT_TRUE(written.printed.empty());
+  EXPECT_EQ(file_named(written.plan, OUTPUT_PATH)->contents, EXAMPLE_PROGRAM);
+  EXPECT_TRUE(file_named(written.plan, DSK_PATH)->contents ==
+              disk_with_program(disk, stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, DISK_PROGRAM_START)));
+  EXPECT_EQ(file_named(written.plan, BACKUP_PATH), nullptr);
+}
+
+TEST(UserDisk, TheCocosLinesComeBackAsListSpellsThem) {
+  // Tokenized, and as ASCII: the three lines typed on the CoCo, in place of
+  // line.bas's own; the old line.bas kept aside.
+  for (const char* name : {"coco-edited.dsk", "coco-edited-ascii.dsk"}) {
+    const std::string disk = fixture(name);
+    taken_back taken = take_back(disk, EXAMPLE_PROGRAM);
+    EXPECT_EQ(taken.old_line_bas, EXAMPLE_LINE_BAS + COCO_LINES) << name;
+    EXPECT_TRUE(taken.warnings.empty()) << name;
+    EXPECT_TRUE(taken.lines_differ) << name;
+    EXPECT_EQ(taken.numbers, (std::vector<unsigned>{2060, 2070, 2080})) << name;
+
+    planned run = plan_for(EXAMPLE_PROGRAM, disk, taking_back());
+    ASSERT_EQ(run.status, 0) << name << ": " << run.printed.front();
+    const std::string line_bas = EXAMPLE_LINE_BAS + COCO_LINES;
+    EXPECT_EQ(file_named(run.plan, OUTPUT_PATH)->contents, line_bas) << name;
+    ASSERT_NE(file_named(run.plan, BACKUP_PATH), nullptr) << name;
+    EXPECT_EQ(file_named(run.plan, BACKUP_PATH)->contents, EXAMPLE_PROGRAM) << name;
+    EXPECT_EQ(run.printed, std::vector<std::string>{
+                               "pokeloader: warning: c:/coco/as11/line.bas: your lines after 2050 there differed "
+                               "from LINE.BAS's: the old line.bas is kept as line.bas.bak"})
+        << name;
+    // The disk now holds line.bas's program as pokeloader's own: a second
+    // run goes on without a word.
+    const std::string new_disk = file_named(run.plan, DSK_PATH)->contents;
+    EXPECT_TRUE(new_disk == disk_with_program(disk, stored_program(line_bas, basic_dialect::disk, 9729))) << name;
+    planned again = plan_for(line_bas, new_disk);
+    EXPECT_EQ(again.status, 0) << name;
+    EXPECT_TRUE(again.printed.empty()) << name;
+  }
+  // Lines the same as line.bas's own: no copy aside.
+  planned same = plan_for(EXAMPLE_LINE_BAS + COCO_LINES, fixture("coco-edited.dsk"), taking_back());
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(file_named(same.plan, BACKUP_PATH), nullptr);
+  EXPECT_TRUE(same.printed.empty());
+}
+
+TEST(UserDisk, TakingBackSaysWhatIsNotTakenBack) {
+  struct taken_case {
+    const char* what;
+    std::string disk;
+    std::vector<std::string> printed;
+    int status = 0;
+  };
+  std::string patched = EXAMPLE_PROGRAM;
+  patched.replace(patched.find("10 DATA 142"), 11, "10 DATA 143");
+  const std::string at = "pokeloader: warning: c:/coco/as11/line.dsk: LINE.BAS line ";
+  const std::string kept = "pokeloader: warning: c:/coco/as11/line.bas: your lines after 2050 there differed from "
+                           "LINE.BAS's: the old line.bas is kept as line.bas.bak";
+  const std::string not_taken = ": it differs from line.bas's, and lines up to 2050 are made anew: patch the program's source";
+  const std::vector<taken_case> cases = {
+      {"a DATA value patched", coco_saved(patched), {at + "10" + not_taken}},
+      {"a line added above 2050", coco_saved(EXAMPLE_PROGRAM + "2040 X=1\r\n"), {at + "2040" + not_taken}},
+      {"a loader line deleted", coco_saved(EXAMPLE_PROGRAM + "2030\r\n"), {at + "2030" + not_taken}},
+      {"a line LIST spells otherwise", coco_saved(EXAMPLE_LINE_BAS + "2060 A?B\r\n"),
+       {at + "2060: LIST spells it \"2060 APRINTB\", which types in otherwise: mend it in line.bas", kept}},
+      {"no line 2050", coco_saved("10 PRINT\r\n2060 END\r\n"),
+       {"pokeloader: c:/coco/as11/line.dsk: LINE.BAS has no line 2050 to tell your lines from the loader's: add it "
+        "on the CoCo, or use --overwrite"},
+       1},
+      // The lines taken back go through every check of the user's lines,
+      // each named by its line of LINE.BAS.
+      {"lower case", coco_saved(EXAMPLE_LINE_BAS + "2060 CLS\r\n2070 print a\r\n"),
+       {at + "2070: lower case outside quotes, REM and DATA: keywords and names need capitals", kept}},
+  };
+  for (const taken_case& c : cases) {
+    planned run = plan_for(EXAMPLE_PROGRAM, c.disk, taking_back());
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.printed, c.printed) << c.what;
+  }
+}
+
+TEST(UserDisk, ALineTakenBackThatBasicCannotTakeIsRefusedNamingItsLineOnTheDisk) {
+  // Hand-built, as another tool may write them: a line past what the
+  // keyboard takes, and a byte no key makes.
+  const std::string loader = stored_program(EXAMPLE_LINE_BAS, basic_dialect::disk, DISK_PROGRAM_START);
+  auto with_line = [&](unsigned number, const std::string& body) {
+    std::string stored = loader.substr(0, loader.size() - 2);
+    stored += std::string("\x01\x01", 2) + static_cast<char>(number >> 8) + static_cast<char>(number & 0xFF);
+    return coco_saved_stored(stored + body + std::string(3, '\0'));
+  };
+  const std::string at = "pokeloader: c:/coco/as11/line.dsk: LINE.BAS line 2070: ";
+  struct refused_case {
+    std::string disk;
+    std::string message;
+  };
+  const refused_case cases[] = {
+      // Spelt "2070REM" and 300 X: past 249 characters, without the space.
+      {with_line(2070, "\x82" + std::string(300, 'X')),
+       at + "the line is 307 characters long, but BASIC takes 249 from the keyboard and drops the rest: split it"},
+      {with_line(2070, "\x87\x01"), at + "column 11: byte \\x01 cannot be typed on the CoCo's keyboard: replace or remove it"},
+  };
+  for (const refused_case& c : cases) {
+    planned run = plan_for(EXAMPLE_PROGRAM, c.disk, taking_back());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.printed, std::vector<std::string>{c.message});
+  }
+}
+
+TEST(UserDisk, TakeBackWithNothingToTakeBack) {
+  // No disk, or no LINE.BAS on it: exit status 2, nothing written.
+  EXPECT_EQ(plan_for(EXAMPLE_PROGRAM, std::nullopt, taking_back()).printed,
+            std::vector<std::string>{
+                "pokeloader: c:/coco/as11/line.dsk: not found: --take-back takes your lines from LINE.BAS on it"});
+  planned blank = plan_for(EXAMPLE_PROGRAM, fixture("blank.dsk"), taking_back());
+  EXPECT_EQ(blank.status, 2);
+  EXPECT_EQ(blank.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.dsk: it holds no LINE.BAS for "
+                                                    "--take-back to take your lines from"});
+  // pokeloader's own LINE.BAS: the run goes on as without the option.
+  const std::string ours = disk_with_program(std::nullopt, stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, 9729));
+  planned own = plan_for(EXAMPLE_PROGRAM + "2070 END\r\n", ours, taking_back());
+  EXPECT_EQ(own.status, 0);
+  EXPECT_EQ(file_named(own.plan, OUTPUT_PATH)->contents, EXAMPLE_PROGRAM + "2070 END\r\n");
+  EXPECT_EQ(file_named(own.plan, BACKUP_PATH), nullptr);
+}
