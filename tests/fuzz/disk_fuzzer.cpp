@@ -1,0 +1,121 @@
+// libFuzzer target: arbitrary bytes as the user's line.dsk, over which the
+// bundled example's loader is saved, in memory, with each of the ways a
+// run may take: as it is, --take-back and --overwrite. The input becomes
+// the disk's allocation table, its directory, and the granules from 32 on,
+// laid over a blank disk, where a fuzzer finds the most to break.
+// Beyond "no crash": every refusal or warning is one printable line that
+// fits two console lines; a disk written is one Disk BASIC reads as it
+// stands, holds LINE.BAS with pokeloader's mark and the program of the new
+// line.bas, and keeps every other file, its entry and its bytes, as they
+// were.
+#include "diagnostic.hpp"
+#include "disk_image.hpp"
+#include "disk_save.hpp"
+#include "format.hpp"
+#include "run.hpp"
+#include "stored_program.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The bundled example's M.OUT, as lwasm wrote it.
+const char EXAMPLE_M_OUT[] =
+    "S01800005B6C77746F6F6C7320342E31385D2073322E61736DFC\r\n"
+    "S10737AC8E040086FD\r\n"
+    "S11337B06AA7808C060026F98E04EB318C09A6A03A\r\n"
+    "S11337C02704A78020F839504F4B454C4F414445BE\r\n"
+    "S10537D05200A1\r\n"
+    "S5030004F8\r\n"
+    "S90337AC19\r\n";
+
+// The example's loader with a line after 2050: the old line.bas.
+const char OLD_LINE_BAS[] =
+    "\r\nNEW\r\n\r\n1 REM COCO2 BASIC OUTPUT ENSURE CAPS LOCK OFF PC KEYBOARD MODE\r\n\r\n"
+    "10 DATA 142,4,0,134,106,167,128,140,6,0,38,249,142,4,235,49,140,9,166,160,39,4,167,128,32,248,57,80,79,75,69,76"
+    "\r\n\r\n20 DATA 79,65,68,69,82,0\r\n\r\n2000 FOR I=0 TO 37\r\n\r\n2010 READ K\r\n\r\n2020 POKE 14252+I,K\r\n\r\n"
+    "2030 NEXT I\r\n\r\n2050 REM BEGIN CLIENT SECTION\r\n\r\n2060 EXEC 14252\r\n";
+
+[[noreturn]] void broken(const std::string& what, const std::string& detail) {
+  std::fprintf(stderr, "invariant broken: %s\n%s\n", what.c_str(), detail.c_str());
+  std::abort();
+}
+
+void check_printed(const std::string& printed) {
+  for (char c : printed) {
+    if (c < 0x20 || c > 0x7E) broken("a message with an unprintable character", printed);
+  }
+  if (printed.size() > CONSOLE_MESSAGE_WIDTH) broken("a message longer than two console lines", printed);
+}
+
+std::string disk_of(const std::uint8_t* data, std::size_t size) {
+  std::string disk = blank_disk();
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::size_t table_and_directory = static_cast<std::size_t>((1 + DIRECTORY_SECTORS) * SECTOR_SIZE);
+  disk.replace(allocation_table_offset(), std::min(bytes.size(), table_and_directory), bytes, 0, table_and_directory);
+  if (bytes.size() > table_and_directory) {
+    std::string rest = bytes.substr(table_and_directory);
+    disk.replace(granule_sector_offset(32, 0), std::min(rest.size(), std::size_t{GRANULE_SIZE}), rest);
+  }
+  return disk;
+}
+
+// Every file but LINE.BAS, its entry and bytes: what a run must keep.
+std::vector<std::string> others_on(const std::string& disk) {
+  std::vector<std::string> kept;
+  for (const disk_entry& file : files_on(disk)) {
+    if (file.name == DISK_FILE_NAME && file.extension == DISK_FILE_EXTENSION) continue;
+    kept.push_back(disk.substr(directory_entry_offset(file.index), DIRECTORY_ENTRY_SIZE) + contents_of(disk, file));
+  }
+  return kept;
+}
+
+void check_written(const std::string& before, const run_plan& plan) {
+  const std::string& line_bas = plan.files.front().contents;
+  const std::string* after = nullptr;
+  for (const new_file& file : plan.files) {
+    if (file.path == DSK_PATH) after = &file.contents;
+  }
+  if (after == nullptr) broken("no line.dsk written over the old one", "");
+  std::vector<disk_entry> files = files_on(*after);  // aborts the run on a disk Disk BASIC cannot use
+  const disk_entry* saved = find_file(files, DISK_FILE_NAME, DISK_FILE_EXTENSION);
+  if (saved == nullptr || !carries_own_mark(*after, *saved)) broken("no LINE.BAS of pokeloader's", "");
+  std::string contents = contents_of(*after, *saved);
+  if (contents != tokenized_file(stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START))) {
+    broken("LINE.BAS is not line.bas's program", line_bas);
+  }
+  if (others_on(*after) != others_on(before)) broken("another file changed", "");
+}
+
+void run_over(const std::string& disk, const output_choice& choice) {
+  std::istringstream m_out(EXAMPLE_M_OUT);
+  std::vector<std::string> printed;
+  try {
+    run_plan plan = plan_run(m_out, {OLD_LINE_BAS, disk}, choice);
+    for (const conversion_warning& warning : plan.warnings) printed.push_back(warning_line(warning));
+    check_written(disk, plan);
+  } catch (const conversion_error& error) {
+    printed.push_back(error_line(path_of(error.about), error.place, error.message));
+  } catch (const option_error& error) {
+    printed.push_back(error_line(path_of(error.about), 0, error.message));
+  }
+  for (const std::string& line : printed) check_printed(line);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string disk = disk_of(data, size);
+  output_choice take_back;
+  take_back.take_back = true;
+  output_choice overwrite;
+  overwrite.overwrite = true;
+  for (const output_choice& choice : {output_choice{}, take_back, overwrite}) run_over(disk, choice);
+  return 0;
+}
