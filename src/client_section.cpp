@@ -144,13 +144,7 @@ characters characters_of(std::string_view text) {
   return {lowest >= FIRST_TYPED_CODE && highest <= LAST_TYPED_CODE, lower_case != 0};
 }
 
-void refuse_untypable(const text_line& line) {
-  auto bad = std::find_if(line.text.begin(), line.text.end(), [](char byte) {
-    return byte < static_cast<char>(FIRST_TYPED_CODE) || byte > static_cast<char>(LAST_TYPED_CODE);
-  });
-  refuse(line, "column " + std::to_string(bad - line.text.begin() + 1) + ": " + untypable(*bad) +
-                   " cannot be typed on the CoCo's keyboard: replace or remove it");
-}
+void refuse_untypable(const text_line& line) { refuse(line, untypable_character(line.text)); }
 
 // What pasting or typing the line in would silently lose or misplace. The
 // line is crunched in full only when it has lower case, to tell where.
@@ -254,6 +248,15 @@ client_section client_section_of(std::string_view old_loader) {
   }
   std::for_each(lines.begin(), marker, check_above_marker);
   return kept_lines(marker + 1, lines.end());
+}
+
+std::string untypable_character(std::string_view line) {
+  auto bad = std::find_if(line.begin(), line.end(), [](char byte) {
+    return byte < static_cast<char>(FIRST_TYPED_CODE) || byte > static_cast<char>(LAST_TYPED_CODE);
+  });
+  if (bad == line.end()) return "";
+  return "column " + std::to_string(bad - line.begin() + 1) + ": " + untypable(*bad) +
+         " cannot be typed on the CoCo's keyboard: replace or remove it";
 }
 
 marked_text split_at_marker(std::string_view old_loader) {

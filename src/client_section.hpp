@@ -38,3 +38,7 @@ struct marked_text {
   std::optional<std::string> client;
 };
 marked_text split_at_marker(std::string_view old_loader);
+
+// The refusal of the first character of line no key of the CoCo makes,
+// naming its column; empty when every one can be typed.
+std::string untypable_character(std::string_view line);

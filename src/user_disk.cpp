@@ -71,6 +71,11 @@ void take_lines_after_marker(const std::vector<program_line>& lines, taken_back&
   for (const program_line& line : lines) {
     if (up_to_marker(line)) continue;
     std::string listed = listed_line(line);
+    // A line end in a line, as only another tool could store it, would
+    // make two lines of line.bas out of one.
+    if (listed.find_first_of("\r\n") != std::string::npos) {
+      throw conversion_error{basic_line_at(line.number), untypable_character(listed), message_about::line_dsk};
+    }
     if (typed_line_of(listed, basic_dialect::disk).body != line.body) {
       taken.warnings.push_back(about_line(line.number, "LIST spells it \"" + printable_within(listed, 20) +
                                                            "\", which types in otherwise: mend it in line.bas"));

@@ -236,6 +236,11 @@ TEST(UserDisk, ALineTakenBackThatBasicCannotTakeIsRefusedNamingItsLineOnTheDisk)
       {with_line(2070, "\x82" + std::string(300, 'X')),
        at + "the line is 307 characters long, but BASIC takes 249 from the keyboard and drops the rest: split it"},
       {with_line(2070, "\x87\x01"), at + "column 11: byte \\x01 cannot be typed on the CoCo's keyboard: replace or remove it"},
+      // A line end inside a line (found by the fuzzer): one line, refused,
+      // not two lines of line.bas, the second named as another.
+      {with_line(2070, "\x87\r2030 END"),
+       at + "column 11: byte \\x0D cannot be typed on the CoCo's keyboard: replace or remove it"},
+      {with_line(2070, "X\n"), at + "column 7: byte \\x0A cannot be typed on the CoCo's keyboard: replace or remove it"},
   };
   for (const refused_case& c : cases) {
     planned run = plan_for(EXAMPLE_PROGRAM, c.disk, taking_back());
