@@ -15,6 +15,7 @@
 #include "run.hpp"
 #include "stored_program.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -90,7 +91,13 @@ void check_written(const std::string& before, const run_plan& plan) {
   if (contents != tokenized_file(stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START))) {
     broken("LINE.BAS is not line.bas's program", line_bas);
   }
-  if (others_on(*after) != others_on(before)) broken("another file changed", "");
+  // Entries past the first never used, which Disk BASIC did not see, come
+  // into sight when LINE.BAS takes that entry, as on the CoCo; every file
+  // it saw before is still there as it was.
+  std::vector<std::string> now = others_on(*after);
+  for (const std::string& file : others_on(before)) {
+    if (std::find(now.begin(), now.end(), file) == now.end()) broken("another file changed", file.substr(0, 11));
+  }
 }
 
 void run_over(const std::string& disk, const output_choice& choice) {
