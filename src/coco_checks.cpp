@@ -2,6 +2,7 @@
 
 #include "diagnostic.hpp"
 #include "format.hpp"
+#include "program_variables.hpp"
 #include "record_reader.hpp"
 #include "stored_program.hpp"
 
@@ -10,11 +11,15 @@
 
 namespace {
 
-// Bytes left between the loader and 14252 when its text begins at start;
-// below 0 its POKEs reach it.
-long long room_from(int start, long long stored_size) {
-  return LOAD_ADDRESS - start - stored_size - LOADER_VARIABLES_SIZE;
+// Bytes left below 14252 when the program's text begins at start under a
+// BASIC; below 0 the loader's POKEs reach it, or its variables reach the
+// program POKEd there.
+long long room_from(int start, const stored_sizes& sizes, basic_dialect basic) {
+  return LOAD_ADDRESS - start - sizes.needed(basic);
 }
+
+// The room from start for the program's text and the user's variables.
+long long most_from(int start) { return LOAD_ADDRESS - start - LOADER_VARIABLES_SIZE; }
 
 // "A", "A and B", "A, B and C"; or with another last word.
 std::string listed(const std::vector<std::string>& items, const char* last_joint = " and ") {
@@ -46,9 +51,8 @@ struct basic_fit {
 basic_fit fit_of(const stored_sizes& sizes) {
   basic_fit fit;
   for (const basic_family& family : BASIC_FAMILIES) {
-    long long size = sizes.whole(family.dialect);
-    long long room = family.pclear1_start ? room_from(family.pclear1_start, size) : -1;
-    if (room_from(family.program_start, size) >= 0) {
+    long long room = family.pclear1_start ? room_from(family.pclear1_start, sizes, family.dialect) : -1;
+    if (room_from(family.program_start, sizes, family.dialect) >= 0) {
       fit.usual = &family;
       break;
     }
@@ -84,8 +88,8 @@ std::string rooms_text(const basic_fit& fit) {
 const basic_family& roomiest(const stored_sizes& sizes) {
   const basic_family* best = &BASIC_FAMILIES[0];
   for (const basic_family& family : BASIC_FAMILIES) {
-    if (room_from(lowest_start(family), sizes.whole(family.dialect)) >
-        room_from(lowest_start(*best), sizes.whole(best->dialect))) {
+    if (room_from(lowest_start(family), sizes, family.dialect) >
+        room_from(lowest_start(*best), sizes, best->dialect)) {
       best = &family;
     }
   }
@@ -147,13 +151,36 @@ stored_sizes sizes_of(std::string_view loader, std::string_view client) {
   if (client.empty()) return sizes;
   sizes.client = stored_sizes_by_basic(client);
   for (long long& size : sizes.client) size -= STORED_PROGRAM_END;
+  for (basic_dialect basic : {basic_dialect::color, basic_dialect::extended, basic_dialect::disk}) {
+    sizes.variables[static_cast<std::size_t>(basic)] = variables_size(client, basic);
+  }
   return sizes;
 }
 
-void check_program_fits(const program_summary& program, const stored_sizes& sizes) {
+namespace {
+
+// Only Disk BASIC runs the program on line.dsk: what does not fit it even
+// after PCLEAR 1 has no place there, whatever a tape could do.
+void check_fits_disk_basic(const stored_sizes& sizes, disk_use disk) {
+  const basic_family& disk_basic = BASIC_FAMILIES[0];
+  if (room_from(disk_basic.pclear1_start, sizes, disk_basic.dialect) >= 0) return;
+  long long taken = sizes.needed(disk_basic.dialect) - LOADER_VARIABLES_SIZE;
+  // A disk only there from before may go: the tapes load under every BASIC.
+  std::string fix = disk == disk_use::asked ? "shorten the program or your lines"
+                                            : "shorten it, or move line.dsk away for tape";
+  throw conversion_error{0,
+                         "program and variables take " + std::to_string(taken) + " bytes; Disk BASIC holds " +
+                             std::to_string(most_from(disk_basic.pclear1_start)) + " after PCLEAR 1: " + fix,
+                         message_about::line_dsk};
+}
+
+}  // namespace
+
+void check_program_fits(const program_summary& program, const stored_sizes& sizes, disk_use disk) {
+  if (disk != disk_use::none) return check_fits_disk_basic(sizes, disk);
   const basic_family& best = roomiest(sizes);
-  long long most = room_from(lowest_start(best), 0);
-  if (room_from(lowest_start(best), sizes.whole(best.dialect)) >= 0) return;
+  long long most = most_from(lowest_start(best));
+  if (room_from(lowest_start(best), sizes, best.dialect) >= 0) return;
   if (sizes.loader > most) {
     throw conversion_error{0, "program of " + std::to_string(program.byte_count) + " bytes" +
                                   of_them_gaps(gap_bytes(program.gaps)) + " makes a loader of " +
@@ -161,10 +188,10 @@ void check_program_fits(const program_summary& program, const stored_sizes& size
                                   " fit below " + std::to_string(LOAD_ADDRESS) + ": make it smaller"};
   }
   throw conversion_error{0,
-                         "the loader (" + std::to_string(sizes.loader) + " bytes) and your lines (" +
-                             std::to_string(sizes.whole(best.dialect) - sizes.loader) +
-                             " bytes) exceed the " + std::to_string(most) + " that fit below " +
-                             std::to_string(LOAD_ADDRESS) + ": shorten them or the program",
+                         "the loader (" + std::to_string(sizes.loader) + " bytes) and your lines and variables (" +
+                             std::to_string(sizes.needed(best.dialect) - LOADER_VARIABLES_SIZE - sizes.loader) +
+                             ") exceed the " + std::to_string(most) + " that fit below " +
+                             std::to_string(LOAD_ADDRESS) + ": shorten one of them",
                          message_about::line_bas};
 }
 
@@ -177,10 +204,10 @@ std::optional<std::string> memory_warning(const stored_sizes& sizes) {
   long long size = sizes.whole(runs_under.dialect);
   std::string subject = sizes.has_client() ? "the BASIC program (" + std::to_string(size) + " bytes) "
                                            : "the loader (" + std::to_string(size) + " bytes) ";
-  const char* after = sizes.has_client() ? " bytes for variables" : " bytes after line 2050";
+  const char* after = sizes.has_client() ? " bytes to spare" : " bytes after line 2050";
   std::string too_large = "is too large for " + names_of(fit.lost) + " BASIC";
   if (fit.pclear1.empty()) {
-    std::string room = std::to_string(room_from(runs_under.program_start, size));
+    std::string room = std::to_string(room_from(runs_under.program_start, sizes, runs_under.dialect));
     if (runs_under.dialect == basic_dialect::color) {
       return subject + "runs only under Color BASIC without Extended, leaving " + room + after;
     }

@@ -10,14 +10,15 @@
 #include "diagnostic.hpp"
 #include "format.hpp"
 
+
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The loop's variables I and K, 7 bytes each, follow the program text.
-inline constexpr int LOADER_VARIABLES_SIZE = 2 * 7;
+// The loop's variables I and K follow the program text.
+inline constexpr int LOADER_VARIABLES_SIZE = 2 * SIMPLE_VARIABLE_SIZE;
 
 // ---- Where BASIC puts it -----------------------------------------------------
 
@@ -39,17 +40,26 @@ inline constexpr basic_family BASIC_FAMILIES[] = {
 // ---- What line.bas takes once typed in ---------------------------------------
 
 // The loader's lines take the same bytes under every BASIC; the user's lines
-// after 2050 may not, as each BASIC crunches only the keywords it knows.
+// after 2050 may not, as each BASIC crunches only the keywords it knows, nor
+// the variables they make, as a keyword one BASIC lacks is a name to it.
 struct stored_sizes {
   long long loader = 0;                // the two bytes that end the program included
   std::array<long long, 3> client{};   // by basic_dialect; all 0 with no client lines
+  std::array<long long, 3> variables{};  // the client lines', by basic_dialect
 
   long long whole(basic_dialect basic) const { return loader + client[static_cast<std::size_t>(basic)]; }
   bool has_client() const { return client != std::array<long long, 3>{}; }
+  // Below 14252, past where the text starts: the text, the loader's I and
+  // K, and the user's variables with the byte BASIC moves on past them
+  // when it makes one among its arrays.
+  long long needed(basic_dialect basic) const {
+    long long made = variables[static_cast<std::size_t>(basic)];
+    return whole(basic) + LOADER_VARIABLES_SIZE + made + (made > 0 ? 1 : 0);
+  }
 };
 
 // The sizes of the loader's text and of the client section's lines, all
-// numbered above 2050.
+// numbered above 2050, with the variables those lines make.
 stored_sizes sizes_of(std::string_view loader, std::string_view client);
 
 // ---- A 16K CoCo 2 -----------------------------------------------------------
@@ -62,11 +72,16 @@ inline constexpr int SIXTEEN_K_RAM_END = 16383;
 
 // ---- The checks ---------------------------------------------------------------
 
+// Whether the run writes line.dsk, whose program only Disk BASIC runs:
+// asked for with --dsk, or only there from an earlier run.
+enum class disk_use { none, asked, already_there };
+
 // Throws conversion_error when the loader's own POKEs would overwrite it,
-// or the user's lines with it, even from the lowest start any CoCo 2 BASIC
-// offers: about M.OUT when the loader alone does not fit, about line.bas
-// when its lines tip the balance.
-void check_program_fits(const program_summary& program, const stored_sizes& sizes);
+// or the user's lines and their variables with it, from the lowest start
+// any CoCo 2 BASIC offers: about M.OUT when the loader alone does not fit,
+// about line.bas when its lines tip the balance. When line.dsk is written,
+// from the lowest start Disk BASIC offers, about line.dsk.
+void check_program_fits(const program_summary& program, const stored_sizes& sizes, disk_use disk = disk_use::none);
 
 // The warning for a loader (with the user's lines) that does not fit below
 // 14252 under every BASIC at its usual start; nothing when it does. Meant

@@ -206,6 +206,28 @@ inline constexpr std::uint8_t TOKEN_ELSE = 0x84;
 inline constexpr std::uint8_t TOKEN_DATA = 0x86;
 inline constexpr std::uint8_t TOKEN_PRINT = 0x87;
 inline constexpr char STATEMENT_SEPARATOR = ':';
+// Tokens the count of a program's variables treats on their own: DIM gives
+// its arrays their bounds, a name after FN is a function's, not an array.
+inline constexpr std::uint8_t TOKEN_DIM = 0x8C;
+inline constexpr std::uint8_t TOKEN_FN = 0xCC;
+inline constexpr std::uint8_t TOKEN_PLUS = 0xAB;
+inline constexpr std::uint8_t TOKEN_MINUS = 0xAC;
+
+// ---- BASIC's variables -------------------------------------------------------
+
+// A running program's variables follow its text: each simple variable (a
+// DEF FN name too) takes SIMPLE_VARIABLE_SIZE bytes; an array
+// ARRAY_HEADER_SIZE, ARRAY_DIMENSION_SIZE a dimension and
+// ARRAY_ELEMENT_SIZE an element, a dimension of bound n holding n + 1. An
+// array used without DIM has DEFAULT_ARRAY_BOUND in each dimension. Names
+// are told apart by their first NAME_LENGTH characters and their type.
+inline constexpr int SIMPLE_VARIABLE_SIZE = 7;
+inline constexpr int ARRAY_HEADER_SIZE = 5;
+inline constexpr int ARRAY_DIMENSION_SIZE = 2;
+inline constexpr int ARRAY_ELEMENT_SIZE = 5;
+inline constexpr int DEFAULT_ARRAY_BOUND = 10;
+inline constexpr int NAME_LENGTH = 2;
+inline constexpr char STRING_TYPE = '$';
 
 // ---- The cassette tape (line.cas) -------------------------------------------
 

@@ -53,10 +53,13 @@ int main(int argc, char** argv) {
   // replaced: the old texts must stay intact on any error.
   old_files old;
   if (auto error = read_old_loader(OUTPUT_PATH, old.line_bas)) return report_failure(error->path, 0, error->message);
-  if (auto error = read_old_disk(DSK_PATH, old.line_dsk)) return report_failure(error->path, 0, error->message);
+  choice = with_files_already_there(choice);
+  if (choice.dsk || choice.dsk_there || choice.take_back) {
+    if (auto error = read_old_disk(DSK_PATH, old.line_dsk)) return report_failure(error->path, 0, error->message);
+  }
   run_plan plan;
   try {
-    plan = plan_run(m_out, old, with_files_already_there(choice));
+    plan = plan_run(m_out, old, choice);
   } catch (const conversion_error& error) {
     return report_failure(path_of(error.about), error.place, error.message);
   } catch (const option_error& error) {

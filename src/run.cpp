@@ -15,12 +15,12 @@
 
 std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_view old_line_bas,
                                             std::string& line_bas,
-                                            const std::vector<conversion_warning>& about_lines) {
+                                            const std::vector<conversion_warning>& about_lines, disk_use disk) {
   std::string loader;
   program_summary program = convert(m_out, loader);
   client_section client = client_section_of(old_line_bas);
   stored_sizes sizes = sizes_of(loader, client.text);
-  check_program_fits(program, sizes);
+  check_program_fits(program, sizes, disk);
   std::vector<conversion_warning> warnings = input_warnings(program);
   warnings.insert(warnings.end(), client.warnings.begin(), client.warnings.end());
   warnings.insert(warnings.end(), about_lines.begin(), about_lines.end());
@@ -59,7 +59,7 @@ output_choice with_files_already_there(output_choice asked) {
   };
   asked.cas = asked.cas || there(CAS_PATH);
   asked.wav = asked.wav || there(WAV_PATH);
-  asked.dsk = asked.dsk || there(DSK_PATH);
+  asked.dsk_there = there(DSK_PATH);
   return asked;
 }
 
@@ -88,11 +88,11 @@ std::optional<taken_back> lines_from_disk(const old_files& old, const output_cho
 
 // line.bas with the taken lines in it, messages about those lines pointed
 // at LINE.BAS.
-std::string loader_with_taken_lines(std::istream& m_out, const taken_back& taken,
+std::string loader_with_taken_lines(std::istream& m_out, const taken_back& taken, disk_use disk,
                                     std::vector<conversion_warning>& warnings) {
   std::string line_bas;
   try {
-    warnings = make_loader(m_out, taken.old_line_bas, line_bas, taken.warnings);
+    warnings = make_loader(m_out, taken.old_line_bas, line_bas, taken.warnings, disk);
   } catch (conversion_error& error) {
     locate_taken_line(taken, error.place, error.about);
     throw;
@@ -123,9 +123,10 @@ std::vector<new_file> output_files(std::string line_bas, const output_choice& ch
 
 run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice& choice) {
   std::optional<taken_back> taken = lines_from_disk(old, choice);
+  const disk_use disk = choice.dsk ? disk_use::asked : old.line_dsk ? disk_use::already_there : disk_use::none;
   run_plan plan;
-  std::string line_bas = taken ? loader_with_taken_lines(m_out, *taken, plan.warnings) : std::string();
-  if (!taken) plan.warnings = make_loader(m_out, old.line_bas, line_bas);
+  std::string line_bas = taken ? loader_with_taken_lines(m_out, *taken, disk, plan.warnings) : std::string();
+  if (!taken) plan.warnings = make_loader(m_out, old.line_bas, line_bas, {}, disk);
   plan.files = output_files(std::move(line_bas), choice, old.line_dsk);
   // The old line.bas's own lines after 2050 are not lost for the CoCo's.
   if (taken && taken->lines_differ) {

@@ -3,6 +3,7 @@
 // made of it. main adds the disk and the console.
 #pragma once
 
+#include "coco_checks.hpp"
 #include "diagnostic.hpp"
 #include "output_file.hpp"
 
@@ -21,9 +22,11 @@
 // first, then of the user's lines, then of the CoCo.
 // Warnings about the user's lines found before (about_lines) come after
 // those of the client section.
+// disk says whether line.dsk is written, whose program must fit Disk BASIC.
 std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_view old_line_bas,
                                             std::string& line_bas,
-                                            const std::vector<conversion_warning>& about_lines = {});
+                                            const std::vector<conversion_warning>& about_lines = {},
+                                            disk_use disk = disk_use::none);
 
 // The file a message is about, as its path is shown: M.OUT, line.bas,
 // line.dsk, or none for one about the CoCo alone.
@@ -43,11 +46,13 @@ struct output_choice {
   bool dsk = false;
   bool take_back = false;
   bool overwrite = false;
+  bool dsk_there = false;  // not asked for, but there: written as well
 };
 
 // The files asked for, and those of them already there: every run writes
 // these again, so that none of them ever holds an older program than
-// line.bas.
+// line.bas. line.dsk's being there is told apart from its being asked for:
+// the old disk must then be read to be saved into.
 output_choice with_files_already_there(output_choice asked);
 
 // What a run finds of its earlier files: the old line.bas's text (empty

@@ -257,10 +257,10 @@ TEST(CocoChecks, TheUsersLinesCountAsEachBasicStoresThem) {
       {"", ""},
       {"RUN\r\n", "line.bas 82: \"RUN\" has no line number: the tape and disk leave it out\n"},
       {"2060 EXEC\r\n",
-       "0: the BASIC program (4513 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4604 bytes for variables\n"},
+       "0: the BASIC program (4513 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4604 bytes to spare\n"},
       // As Disk BASIC stores it, which PCLEAR 1 is for.
       {"2060 PCLEAR 1:LOAD\"X\"\r\n",
-       "0: the BASIC program (4520 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4597 bytes for variables\n"},
+       "0: the BASIC program (4520 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4597 bytes to spare\n"},
   };
   for (const fit_case& c : cases) {
     EXPECT_EQ(messages_of(m_out, nullptr, loader + c.client), c.messages) << c.client;
@@ -275,29 +275,29 @@ TEST(CocoChecks, EachBasicIsToldWhatItsOwnStoredSizeLeaves) {
   const size_case cases[] = {
       {{4000, {0, 0, 509}}, nullptr},
       {{4000, {2558, 2557, 510}},
-       "the BASIC program (4510 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4607 bytes for variables"},
+       "the BASIC program (4510 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4607 bytes to spare"},
       // Where Disk BASIC crunches far more of the lines than the others,
       // they are Disk BASIC's lines: told as it stores them.
       {{4000, {3000, 2700, 400}}, nullptr},
       {{9000, {500, 400, 200}},
        "the BASIC program (9400 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Extended BASIC, "
-       "leaving 1765 bytes for variables"},
+       "leaving 1765 bytes to spare"},
       {{9000, {4000, 0, 0}},
        "the BASIC program (9000 bytes) needs PCLEAR 1 under Disk and Extended BASIC, leaving 117 (Disk) or "
-       "2165 (Extended) bytes for variables"},
+       "2165 (Extended) bytes to spare"},
       {{9000, {3000, 2000, 200}},
        "the BASIC program (11000 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Extended BASIC, "
-       "leaving 165 bytes for variables"},
+       "leaving 165 bytes to spare"},
       {{4500, {7000, 1000, 200}},
-       "the BASIC program (4700 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4417 bytes for variables"},
+       "the BASIC program (4700 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4417 bytes to spare"},
       {{9000, {1000, 10, 500}},
        "the BASIC program (9010 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Extended BASIC, "
-       "leaving 2155 bytes for variables"},
+       "leaving 2155 bytes to spare"},
       // Sizes no real lines give (Disk BASIC never stores more than
       // Extended), worded all the same.
       {{6000, {0, 0, 3200}},
-       "the BASIC program (6000 bytes) is too large for Disk BASIC; under Extended BASIC it leaves 557 bytes for "
-       "variables"},
+       "the BASIC program (6000 bytes) is too large for Disk BASIC; under Extended BASIC it leaves 557 bytes to "
+       "spare"},
   };
   for (const size_case& c : cases) {
     std::optional<std::string> warning = memory_warning(c.sizes);
@@ -314,11 +314,12 @@ TEST(CocoChecks, LinesThatTipTheLoaderOverEveryBasicAreRefused) {
   const std::string largest = repeated_byte_program(200, 2999);
   const std::string loader = convert_text(largest);
   EXPECT_EQ(messages_of(largest, nullptr, loader + "2060 END\r\n"),
-            "error line.bas 0: the loader (12701 bytes) and your lines (6 bytes) exceed the 12701 that fit "
-            "below 14252: shorten them or the program\n");
+            "error line.bas 0: the loader (12701 bytes) and your lines and variables (6) exceed the 12701 that fit "
+            "below 14252: shorten one of them\n");
   // Lines of Extended BASIC keywords, which Color BASIC keeps as letters,
   // are counted for the BASIC with the most room, here Extended BASIC after
-  // PCLEAR 1: 11165 bytes fit from 3073.
+  // PCLEAR 1: 11165 bytes fit from 3073. X takes 7 bytes, and BASIC moves
+  // one more past it.
   const std::string smaller = repeated_byte_program(200, 1850);
   std::string lines;
   for (int line = 0; line < 20; ++line) {
@@ -328,9 +329,9 @@ TEST(CocoChecks, LinesThatTipTheLoaderOverEveryBasicAreRefused) {
   }
   stored_sizes sizes = sizes_of(convert_text(smaller), lines);
   EXPECT_EQ(messages_of(smaller, nullptr, convert_text(smaller) + lines),
-            "error line.bas 0: the loader (" + std::to_string(sizes.loader) + " bytes) and your lines (" +
-                std::to_string(sizes.client[static_cast<std::size_t>(basic_dialect::extended)]) +
-                " bytes) exceed the 11165 that fit below 14252: shorten them or the program\n");
+            "error line.bas 0: the loader (" + std::to_string(sizes.loader) + " bytes) and your lines and variables (" +
+                std::to_string(sizes.client[static_cast<std::size_t>(basic_dialect::extended)] + 8) +
+                ") exceed the 11165 that fit below 14252: shorten one of them\n");
   // A loader too large alone is still M.OUT's.
   EXPECT_EQ(messages_of(program_records(loader_one_byte_too_large()), nullptr, loader + "2060 END\r\n"),
             "error 0: program of 3000 bytes makes a loader of 12702 bytes, but at most 12701 fit below 14252: "

@@ -647,3 +647,42 @@ TEST(EndToEnd, AFileAnotherProgramHoldsOpenIsLeftAsItIsWithEveryOther) {
     EXPECT_EQ(read_file(folder.output), EXAMPLE_LINE_BAS) << name;
   }
 }
+
+TEST(EndToEnd, ADiskIsWrittenOnlyForAProgramDiskBasicCanRun) {
+  // 2200 values of 200: a loader of 9355 bytes, too large for Disk BASIC
+  // even after PCLEAR 1, which Extended BASIC runs after PCLEAR 1 from tape.
+  const std::string m_out = repeated_byte_program(200, 2200);
+  struct disk_case {
+    const char* what;
+    const char* arguments;
+    bool disk_there;
+    int status;
+    std::string err;
+  };
+  const std::string at = "pokeloader: c:/coco/as11/line.dsk: program and variables take 9355 bytes; Disk BASIC holds "
+                         "9117 after PCLEAR 1: ";
+  const disk_case cases[] = {
+      {"--dsk", "--dsk --cas", false, 1, at + "shorten the program or your lines\n"},
+      {"a disk there", "--cas", true, 1, at + "shorten it, or move line.dsk away for tape\n"},
+      {"no disk", "--cas", false, 0,
+       "pokeloader: warning: the loader (9355 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Extended "
+       "BASIC, leaving 1810 bytes after line 2050\n"
+       "pokeloader: warning: on a 16K CoCo 2 the program (to 16451, $4043) runs past the end of RAM at 16383: it "
+       "needs 32K or 64K\n"},
+  };
+  for (const disk_case& c : cases) {
+    tool_folder folder;
+    write_file(folder.input, m_out);
+    write_file(folder.output, OLD_LOADER);
+    write_file(folder.cas, "old tape");
+    if (c.disk_there) fs::copy_file(BASIC_DATA + "blank.dsk", folder.dsk);
+    const auto before = files_in(folder.as11);
+    run_result result = folder.run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.what;
+    EXPECT_EQ(result.err, c.err) << c.what;
+    if (c.status != 0) {
+      EXPECT_TRUE(files_in(folder.as11) == before) << c.what;
+    }
+    EXPECT_FALSE(folder.temporary_left()) << c.what;
+  }
+}

@@ -322,4 +322,17 @@ TEST(MessageLength, EveryMessageAboutLineDsk) {
     }
   }
   for (const std::string& line : printed_for_disk(blank_disk(), back)) expect_fits(line, "take back");
+  // A program whose variables Disk BASIC cannot hold, at the widest count
+  // there is, whether line.dsk was asked for or is there.
+  const std::string example = read_file(std::filesystem::path(EXAMPLES_DIR) / "line.bas");
+  output_choice asked;
+  asked.dsk = true;
+  for (const output_choice& choice : {asked, output_choice{}}) {
+    for (const char* lines : {"2060 DIM A(32767,32767,32767,32767)\r\n", "2060 DIM A(9000)\r\n"}) {
+      std::vector<std::string> printed = printed_for_disk(blank_disk(), choice, example + lines);
+      ASSERT_EQ(printed.size(), 1u) << lines;
+      EXPECT_NE(printed[0].find("Disk BASIC holds 9117"), std::string::npos) << printed[0];
+      expect_fits(printed[0], lines);
+    }
+  }
 }

@@ -1,0 +1,19 @@
+// The variables the user's lines after 2050 make when they run: BASIC lays
+// them out right after the program, upward towards the machine code at
+// 14252, and checks them only against its own stack, never against a
+// program POKEd above it. Counted from the lines as BASIC stores them,
+// every name taken for one that is made (a name only read makes none on
+// the ROM: counting it is the safe side).
+#pragma once
+
+#include "format.hpp"
+
+#include <string_view>
+
+// The bytes of variables the lines of text (numbered lines ending in CR LF,
+// the user's lines after 2050) make once typed into basic and run, beyond
+// the loader's own I and K: every distinct simple variable, DEF FN name and
+// array. An array's bounds are DIM's where it gives plain numbers (decimal
+// or &H), 10 where it gives anything else or the array is used without
+// DIM.
+long long variables_size(std::string_view text, basic_dialect basic);
