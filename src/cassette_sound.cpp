@@ -58,7 +58,9 @@ void append_tones(std::string& wav, std::string_view bytes, const byte_sounds& s
   for (char byte : bytes) wav += sounds[static_cast<unsigned char>(byte)];
 }
 
-void append_silence(std::string& wav) { wav.append(SILENCE_SAMPLES, static_cast<char>(SILENT_SAMPLE)); }
+void append_silence(std::string& wav, int samples = SILENCE_SAMPLES) {
+  wav.append(static_cast<std::size_t>(samples), static_cast<char>(SILENT_SAMPLE));
+}
 
 }  // namespace
 
@@ -67,9 +69,9 @@ std::string wav_sound(const cassette_tape& tape) {
   // No bit takes more samples than a 0 bit.
   const byte_sounds sounds = sounds_of_all_bytes();
   std::string wav(WAV_HEADER_SIZE, '\0');
-  wav.reserve(WAV_HEADER_SIZE + 3 * SILENCE_SAMPLES +
+  wav.reserve(WAV_HEADER_SIZE + LEADING_SILENCE_SAMPLES + 2 * SILENCE_SAMPLES +
               8 * sizeof ZERO_BIT_CYCLE * (tape.name_part.size() + tape.data_part.size()));
-  append_silence(wav);
+  append_silence(wav, LEADING_SILENCE_SAMPLES);
   append_tones(wav, tape.name_part, sounds);
   append_silence(wav);
   append_tones(wav, tape.data_part, sounds);

@@ -1,7 +1,8 @@
 // The cassette tape as sound (.wav), to play into a real CoCo 2's cassette
 // input or an emulator that takes sound: every bit one cycle of 1200 Hz (0)
-// or 2400 Hz (1), with half a second of silence before the tape, after its
-// namefile block (while BASIC takes the name in) and at its end.
+// or 2400 Hz (1), with a second of silence before the tape, and half a
+// second after its namefile block (while BASIC takes the name in) and at
+// its end.
 #pragma once
 
 #include "cassette_tape.hpp"

@@ -237,8 +237,15 @@ inline constexpr int TAPE_PROGRAM_START = 7681;
 
 // A file on tape: a leader, the namefile block, a pause while BASIC takes
 // the name in, a second leader, the data blocks and the end-of-file block.
+// Each leader is LEADER_LENGTH bytes of LEADER_BYTE, then the block's own
+// first LEADER_BYTE: 256 in all. CSAVE writes 128, but a real tape has
+// blank tape before them while the motor starts, which an image cannot
+// hold: the ROM waits 0.586 s after the motor starts, then for 96 leader
+// cycles, and a shorter first leader gives ?IO ERROR in emulators that read
+// the tape in real time. 256 leave room to spare, also for the user to
+// press play after typing CLOAD.
 inline constexpr std::uint8_t LEADER_BYTE = 0x55;
-inline constexpr int LEADER_LENGTH = 128;
+inline constexpr int LEADER_LENGTH = 255;
 
 // Every block: LEADER_BYTE, BLOCK_SYNC, its type, its length, its data, a
 // checksum (type + length + data, modulo 256), and LEADER_BYTE again.
@@ -270,8 +277,10 @@ inline constexpr int SAMPLE_RATE = 9600;
 inline constexpr std::uint8_t ZERO_BIT_CYCLE[] = {177, 245, 245, 177, 79, 11, 11, 79};
 inline constexpr std::uint8_t ONE_BIT_CYCLE[] = {218, 218, 38, 38};
 inline constexpr std::uint8_t SILENT_SAMPLE = 128;
-// Half a second of silence: at the start, after the namefile block, and at
-// the end.
+// A second of silence at the start, taken up by the motor's blip in an
+// emulator that reads the wave as pulses; then half a second after the
+// namefile block, and at the end.
+inline constexpr int LEADING_SILENCE_SAMPLES = SAMPLE_RATE;
 inline constexpr int SILENCE_SAMPLES = SAMPLE_RATE / 2;
 
 // ---- The Disk BASIC disk (line.dsk) ---------------------------------------

@@ -41,8 +41,10 @@ TEST(CassetteSound, DecodesBackIntoTheCassetteImageEitherWayUp) {
       decoded_sound sound = decode_wav(played);
       EXPECT_EQ(sound.problem, "") << loader;
       EXPECT_EQ(sound.bytes, cas) << loader;
-      // Before the tape, after the namefile block, after the tape.
+      // Before the tape, after the namefile block, after the tape; a whole
+      // second before it.
       EXPECT_EQ(sound.silences, (std::vector<std::size_t>{0, tape.name_part.size(), cas.size()})) << loader;
+      EXPECT_EQ(sound.leading_silence, 9600u) << loader;
     }
   }
 }
@@ -70,7 +72,7 @@ TEST(CassetteSound, TheLargestLoaderStaysWellUnderOneMegabyte) {
   std::string stored = stored_program(largest, basic_dialect::extended, TAPE_PROGRAM_START);
   ASSERT_EQ(stored.size(), 12701u);
   std::string cas = cas_image(tape_of(stored));
-  std::size_t longest = 44 + 3 * 4800 + 8 * 8 * cas.size();
+  std::size_t longest = 44 + 9600 + 2 * 4800 + 8 * 8 * cas.size();
   EXPECT_LT(longest, 1000000u);
   std::string wav = wav_sound(tape_of(stored));
   EXPECT_LE(wav.size(), longest);

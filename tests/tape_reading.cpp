@@ -6,12 +6,13 @@ namespace {
 
 unsigned byte_at(const std::string& text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
 
-// Reads 128 bytes of $55 at at; false when they are not there.
+// Reads a leader at at: 256 bytes of $55, the block's own first one
+// included; false when they are not there, or more are.
 bool skip_leader(const std::string& cas, std::size_t& at) {
-  for (int i = 0; i < 128; ++i, ++at) {
+  for (int i = 0; i < 255; ++i, ++at) {
     if (at >= cas.size() || byte_at(cas, at) != 0x55) return false;
   }
-  return true;
+  return at + 1 < cas.size() && byte_at(cas, at + 1) == 0x3C;
 }
 
 // One block at at: $55 $3C type length data checksum $55.
@@ -108,6 +109,7 @@ decoded_sound decode_wav(const std::string& wav) {
   int bits = 0;
   for (std::size_t at = 44; at < wav.size();) {
     std::size_t quiet = run_on(wav, at, 0);
+    if (at - quiet == 44) sound.leading_silence = quiet;
     if (quiet >= 4800) {
       if (bits != 0) sound.problem = "silence inside a byte";
       sound.silences.push_back(sound.bytes.size());

@@ -14,14 +14,15 @@ struct read_tape {
   std::vector<std::size_t> block_sizes;   // of the data blocks
   std::string problem;                    // empty when every part is as it must be
 };
-// Checks leaders, sync bytes, block types, lengths, checksums and the
-// closing $55 of every block, and that an end-of-file block of length 0
-// ends the image.
+// Checks leaders (256 bytes of $55 each, the block's own first one
+// counted), sync bytes, block types, lengths, checksums and the closing $55
+// of every block, and that an end-of-file block of length 0 ends the image.
 read_tape read_cas(const std::string& cas);
 
 struct decoded_sound {
   std::string bytes;                   // what the tones carry, in order
-  std::vector<std::size_t> silences;   // each half second of silence, as the count of bytes before it
+  std::vector<std::size_t> silences;   // each half second or more of silence, as the count of bytes before it
+  std::size_t leading_silence = 0;     // samples of silence before the first tone
   std::string problem;                 // empty when the header and every cycle are as they must be
 };
 // Mono 8-bit PCM at 9600 samples a second. Each sample lies above, below
