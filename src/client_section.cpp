@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -106,11 +107,22 @@ void check_above_marker(const text_line& line) {
 }
 
 // With no line 2050 to mark where the user's lines begin, any line numbered
-// after it would be lost among the loader's.
+// after it would be lost among the loader's. A line 2050 spelt otherwise
+// (lower case, a word changed) is the one to mend.
 void check_without_marker(const std::vector<text_line>& lines) {
+  const text_line* misspelt = nullptr;
+  for (const text_line& line : lines) {
+    typed_line typed = typed_start(line.text, 0);
+    if (!typed.numbered || typed.number_too_large || typed.number != CLIENT_SECTION_LINE_NUMBER) continue;
+    if (misspelt == nullptr) misspelt = &line;
+  }
   for (const text_line& line : lines) {
     typed_line typed = typed_start(line.text, 0);
     if (!typed.numbered || (!typed.number_too_large && typed.number <= CLIENT_SECTION_LINE_NUMBER)) continue;
+    if (misspelt != nullptr) {
+      refuse(*misspelt, "line 2050 must read exactly \"" + std::string(CLIENT_SECTION_LINE) +
+                            "\" to keep your lines after it: mend it");
+    }
     std::string number =
         typed.number_too_large ? "past " + std::to_string(MAX_LINE_NUMBER) : std::to_string(typed.number);
     refuse(line, "line " + number + " follows no \"" + CLIENT_SECTION_LINE + "\": put that line back above it");
@@ -192,6 +204,8 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
   client_section client;
   tally commands;
   tally lower_case;
+  tally typed_again;
+  std::map<unsigned, const text_line*> numbered;  // the last line of each number so far
   for (auto line = from; line != to; ++line) {
     client.text.append(line->text);
     client.text += LINE_BREAK;
@@ -199,6 +213,13 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
     typed_line typed = checked_client_line(*line);
     if (!typed.numbered) commands.count(*line);
     if (typed.lower_case_outside_text) lower_case.count(*line);
+    if (!typed.numbered) continue;
+    // Typed in, a line of a number already there takes its place.
+    auto [earlier, first] = numbered.insert({typed.number, &*line});
+    if (!first) {
+      typed_again.count(*earlier->second);
+      earlier->second = &*line;
+    }
   }
   if (commands.first != nullptr) {
     add_warning(client, commands,
@@ -206,6 +227,8 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
   }
   add_warning(client, lower_case,
               "lower case outside quotes, REM and DATA: keywords and names need capitals");
+  add_warning(client, typed_again,
+              "its number comes again further down, and BASIC keeps that line: this one is not on the tape or disk");
   std::stable_sort(client.warnings.begin(), client.warnings.end(), [](const auto& a, const auto& b) {
     return a.place.line < b.place.line;
   });

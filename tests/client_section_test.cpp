@@ -63,6 +63,9 @@ TEST(ClientSection, TheUsersLinesGoBelowTheNewLoaderWithCrLf) {
       {"the loader's own lines edited", "1 REM MINE\r\n1990 DATA 1\r\n2030 NEXT J\r\n" + EXAMPLE + "2060 END\r\n",
        "2060 END\r\n"},
       {"2051", EXAMPLE + "2051 END\r\n", "2051 END\r\n"},
+      // The loader's DATA lines however typed: no space after the number,
+      // a space before it.
+      {"DATA lines typed otherwise", "10DATA 1\r\n 20 DATA 2\r\n" + EXAMPLE + "2060 END\r\n", "2060 END\r\n"},
   };
   for (const kept_case& c : cases) {
     std::string line_bas;
@@ -109,6 +112,14 @@ TEST(ClientSection, ALineThatWouldBeLostOrBrokenIsRefused) {
        "line.bas 6: line 2060 follows no \"2050 REM BEGIN CLIENT SECTION\": put that line back above it"},
       {"no line 2050, a line past 63999", "70000 END\r\n",
        "line.bas 1: line past 63999 follows no \"2050 REM BEGIN CLIENT SECTION\": put that line back above it"},
+      // A line 2050 spelt otherwise is named, not the first line after it.
+      {"line 2050 in lower case",
+       EXAMPLE.substr(0, EXAMPLE.size() - 33) + "2050 rem begin client section\r\n\r\n2060 END\r\n",
+       "line.bas 18: line 2050 must read exactly \"2050 REM BEGIN CLIENT SECTION\" to keep your lines after it: "
+       "mend it"},
+      {"line 2050 misspelt", EXAMPLE.substr(0, EXAMPLE.size() - 33) + "2050 REM BEGIN CLIENT SECTON\r\n2060 END\r\n",
+       "line.bas 18: line 2050 must read exactly \"2050 REM BEGIN CLIENT SECTION\" to keep your lines after it: "
+       "mend it"},
       {"line 2040 above 2050", "2040 X=1\r\n" + EXAMPLE, "line.bas 1: line 2040" + move},
       {"line 15 among the DATA lines", std::string(EXAMPLE).insert(EXAMPLE.find("20 DATA"), "15 X=1\r\n"),
        "line.bas 8: line 15" + move},
@@ -152,6 +163,16 @@ TEST(ClientSection, WhatBasicTakesOtherwiseThanTypedIsWarnedAbout) {
       {"lower case, then a command", "2060 a=1\r\nRUN\r\n",
        "line.bas 20: " + lower_case + "\nline.bas 21: \"RUN\"" + no_number + "\n"},
       {"lower case where BASIC keeps text", "2060 PRINT \"hi\";:REM hi\r\n2070 DATA hi:' hi\r\n", ""},
+      // Spaces around a command are no part of it.
+      {"a command among spaces", "2060 X=1\r\n  RUN  \r\n", "line.bas 21: \"RUN\"" + no_number + "\n"},
+      // A number typed again: BASIC keeps the later line (or deletes both,
+      // for a number alone).
+      {"a number typed again", "2060 A=1\r\n2070 B=1\r\n2060 A=2\r\n",
+       "line.bas 20: its number comes again further down, and BASIC keeps that line: this one is not on the tape "
+       "or disk\n"},
+      {"numbers typed again", "2060 A=1\r\n2060 A=2\r\n2070 B=1\r\n2060\r\n2070 B=2\r\n",
+       "line.bas 20: its number comes again further down, and BASIC keeps that line: this one is not on the tape "
+       "or disk (2 more like it)\n"},
   };
   for (const warned_case& c : cases) {
     std::string line_bas;

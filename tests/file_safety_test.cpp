@@ -20,6 +20,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -724,4 +725,62 @@ TEST(FileSafety, AConsoleThatStoppedListeningDoesNotTurnSuccessIntoFailure) {
   close(pipe_fds[1]);
   EXPECT_EQ(exit_status(pid), 0);
   EXPECT_EQ(read_file(folder.output), EXAMPLE_LOADER);
+}
+
+TEST(FaultInjection, AnOldLoaderThatCannotBeOpenedStopsTheRunWithItsLinesKept) {
+  if (!strace_works()) GTEST_SKIP() << "strace (Debian package strace) cannot run here";
+  // Anything but "not found" when the old line.bas is opened to keep the
+  // lines after 2050: the run stops, line.bas as it was. (The suite runs as
+  // root, where permissions do not show this: the errors are injected.)
+  tool_folder folder;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+  const std::string old_loader = read_file(fs::path(EXAMPLES_DIR) / "line.bas") + "2060 EXEC 14252\r\n";
+  write_file(folder.output, old_loader);
+  const traced_call open_old = first_call(trace_of(folder), "openat", "line.bas\", O_RDONLY");
+  struct open_case {
+    const char* error;
+    const char* words;
+  };
+  const open_case cases[] = {
+      {"EIO", "Input/output error"},
+      {"EACCES", "Permission denied"},
+      {"EPERM", "Operation not permitted"},
+      {"EMFILE", "Too many open files"},
+  };
+  for (const open_case& c : cases) {
+    run_result result = folder.run_with("strace -o /dev/null" + inject(open_old, c.error));
+    EXPECT_EQ(result.status, 1) << c.error;
+    EXPECT_EQ(result.err, std::string("pokeloader: c:/coco/as11/line.bas: cannot read it to keep your lines after "
+                                      "2050: ") + c.words + "\n");
+    EXPECT_EQ(read_file(folder.output), old_loader) << c.error;
+    EXPECT_FALSE(folder.temporary_left()) << c.error;
+  }
+}
+
+TEST(FaultInjection, EveryDescriptorOfTheOldFilesIsClosedBeforeTheFirstRename) {
+  if (!strace_works()) GTEST_SKIP() << "strace (Debian package strace) cannot run here";
+  // Where links fail, the old line.bas is copied aside, read through a
+  // descriptor of its own; on Windows a file still open there can block the
+  // rename over it. Every descriptor opened on line.bas, line.cas or
+  // line.dsk, to read it, check it or copy it, is closed before the first
+  // rename.
+  tool_folder folder;
+  std::vector<watched_file> files = tape_files(folder);
+  run_result traced = folder.run_with("strace -o trace.txt -e trace=openat,close,rename,link -e inject=link:error=EPERM",
+                                      ALL_FILES);
+  ASSERT_EQ(traced.status, 0) << traced.err;
+  std::istringstream trace(read_file(folder.home.path / "trace.txt"));
+  const std::regex opened(R"re(^openat\(AT_FDCWD, "c:/coco/as11/line\.(bas|cas|wav|dsk)", .*\) = (\d+)$)re");
+  const std::regex closed(R"(^close\((\d+)\) += 0$)");
+  std::set<std::string> open_now;
+  bool renamed = false;
+  for (std::string line; std::getline(trace, line) && !renamed;) {
+    std::smatch match;
+    if (std::regex_match(line, match, opened)) open_now.insert(match[2]);
+    if (std::regex_match(line, match, closed)) open_now.erase(match[1]);
+    renamed = line.starts_with("rename(");
+  }
+  EXPECT_TRUE(renamed);
+  EXPECT_TRUE(open_now.empty()) << open_now.size() << " still open at the first rename, as descriptor "
+                                << (open_now.empty() ? "" : *open_now.begin());
 }

@@ -181,6 +181,12 @@ TEST(Messages, AMissingInputNamesTheFullPathAndTheLikelyFix) {
        "elsewhere/c:/coco/as11/M.OUT",
        "prog.S19 is here: assemble to M.OUT, and link once: mkdir -p c:/coco && ln -s ../.. "
        "c:/coco/as11"},
+      // Of several, the first in the alphabet, whatever order the folder
+      // lists them in: made last to first.
+      {"run from the folder of several .s19 files",
+       "for f in zeta sigma mu kappa gamma beta alpha; do cp M.OUT elsewhere/$f.s19; done", "elsewhere",
+       "elsewhere/c:/coco/as11/M.OUT",
+       "alpha.s19 is here: assemble to M.OUT, and link once: mkdir -p c:/coco && ln -s ../.. c:/coco/as11"},
       {"run from the folder of an .s19 file with a long name",
        "cp M.OUT elsewhere/a-program-with-a-long-name.s19", "elsewhere", "elsewhere/c:/coco/as11/M.OUT",
        "a-program-with-a-long... is here: assemble to M.OUT, and link once: mkdir -p c:/coco && ln "
