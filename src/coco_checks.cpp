@@ -120,14 +120,22 @@ std::optional<conversion_warning> load_address_warning(const record_mark& start)
                                             " unless the code is position-independent"};
 }
 
-// The end record names where the program starts; 0 means it names nothing.
-std::optional<conversion_warning> entry_point_warning(const program_summary& program) {
+// The end record names where the program starts, relative to its first
+// byte; nothing when it names no start (0).
+std::optional<long long> named_entry(const program_summary& program) {
   if (!program.end || program.end->address == 0) return std::nullopt;
+  return static_cast<long long>(program.end->address) - static_cast<long long>(program.start.address);
+}
+
+bool inside(const program_summary& program, long long offset) { return offset >= 0 && offset < program.byte_count; }
+
+std::optional<conversion_warning> entry_point_warning(const program_summary& program) {
+  std::optional<long long> named = named_entry(program);
+  if (!named || *named == 0) return std::nullopt;
   const record_mark& end = *program.end;
-  long long offset = static_cast<long long>(end.address) - program.start.address;
-  if (offset == 0) return std::nullopt;
+  long long offset = *named;
   std::string entry = address_text(end.address, end.type);
-  if (offset < 0 || offset >= program.byte_count) {
+  if (!inside(program, offset)) {
     return conversion_warning{end.place, "the entry point " + entry + " is outside " +
                                             range_text(program.start.address,
                                                        static_cast<std::uint64_t>(program.byte_count),
@@ -143,6 +151,11 @@ std::optional<conversion_warning> entry_point_warning(const program_summary& pro
 
 
 }  // namespace
+
+long long entry_offset(const program_summary& program) {
+  std::optional<long long> named = named_entry(program);
+  return named && inside(program, *named) ? *named : 0;
+}
 
 stored_sizes sizes_of(std::string_view loader, std::string_view client) {
   stored_sizes sizes;

@@ -88,6 +88,11 @@ void check_program_fits(const program_summary& program, const stored_sizes& size
 // for what check_program_fits let through.
 std::optional<std::string> memory_warning(const stored_sizes& sizes);
 
+// How far into the program its end record (or a binary file's end) starts
+// it: what EXEC 14252+N needs; 0 when it names no start, or one outside
+// the program.
+long long entry_offset(const program_summary& program);
+
 // Everything about the CoCo the user must know before typing the loader in,
 // in this order: the loader overwritten by its POKEs, a 16K machine, the
 // address the program was assembled for, where it starts.

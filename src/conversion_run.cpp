@@ -123,6 +123,7 @@ program_summary convert(std::istream& m_out, std::string& loader) {
   run.program.byte_count = static_cast<long long>(image.bytes.size());
   run.program.start = image.first;
   run.program.gaps = std::move(image.gaps);
+  run.program.bytes = std::move(image.bytes);
   return run.program;
 }
 

@@ -7,6 +7,7 @@
 #include "program_image.hpp"
 #include "record_reader.hpp"
 
+#include <cstdint>
 #include <istream>
 #include <optional>
 #include <string>
@@ -20,9 +21,10 @@ struct checksum_tally {
   int first_expected = 0;
 };
 
-// What the conversion learned about the program besides its bytes, for the
-// checks that follow it.
+// What the conversion learned about the program, for the checks that
+// follow it, and its bytes as the loader POKEs them, for the disk.
 struct program_summary {
+  std::vector<std::uint8_t> bytes;  // the whole block, gaps as 0
   long long byte_count = 0;        // of the whole block, gaps included
   record_mark start;               // the record at the block's lowest address
   std::optional<record_mark> end;  // the S7, S8 or S9 record, when there is one

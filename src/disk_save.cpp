@@ -182,3 +182,14 @@ std::string tokenized_file(std::string_view stored) {
   file += stored;
   return file;
 }
+
+std::string machine_code_file(const std::vector<std::uint8_t>& bytes, int load, int exec) {
+  std::string file(SEGMENT_HEADER_SIZE, static_cast<char>(SEGMENT_START));
+  put_word(file, 1, bytes.size());
+  put_word(file, 3, static_cast<std::size_t>(load));
+  file.append(bytes.begin(), bytes.end());
+  std::string end(SEGMENT_HEADER_SIZE, '\0');
+  end[0] = static_cast<char>(SEGMENT_END);
+  put_word(end, 3, static_cast<std::size_t>(exec));
+  return file + end;
+}

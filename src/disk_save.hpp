@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct disk_file {
   std::string_view name;       // 8 characters, padded with spaces
@@ -42,3 +43,7 @@ bool carries_own_mark(std::string_view disk, const disk_entry& file);
 // A tokenized BASIC file of the program as stored_program() gives it: what
 // SAVE "LINE" writes.
 std::string tokenized_file(std::string_view stored);
+
+// A machine-language file of bytes loaded at load, started at exec: what
+// SAVEM writes, and LOADM reads.
+std::string machine_code_file(const std::vector<std::uint8_t>& bytes, int load, int exec);

@@ -209,6 +209,9 @@ inline constexpr char STATEMENT_SEPARATOR = ':';
 // Tokens the count of a program's variables treats on their own: DIM gives
 // its arrays their bounds, a name after FN is a function's, not an array.
 inline constexpr std::uint8_t TOKEN_DIM = 0x8C;
+// READ takes the DATA lines from the program's first one on: lines after
+// 2050 that READ must run after the loader's own READs.
+inline constexpr std::uint8_t TOKEN_READ = 0x8D;
 inline constexpr std::uint8_t TOKEN_FN = 0xCC;
 inline constexpr std::uint8_t TOKEN_PLUS = 0xAB;
 inline constexpr std::uint8_t TOKEN_MINUS = 0xAC;
@@ -351,10 +354,15 @@ inline constexpr int DISK_MARK_CRC = ENTRY_UNUSED + 8;
 inline constexpr int DISK_MARK_LENGTH = DISK_MARK_CRC + 4;
 static_assert(DISK_MARK_LENGTH + 4 == DIRECTORY_ENTRY_SIZE);
 
-// The program's file: LINE.BAS, a tokenized BASIC file.
+// The program's file: LINE.BAS, a tokenized BASIC file. Beside it the
+// machine code alone, LINE.BIN, a machine-language file (what SAVEM
+// writes, LOADM's default extension): one segment of the CoCo's binary
+// format from LOAD_ADDRESS, then its end with the exec address.
 inline constexpr char DISK_FILE_NAME[] = "LINE    ";
 inline constexpr char DISK_FILE_EXTENSION[] = "BAS";
+inline constexpr char DISK_BINARY_EXTENSION[] = "BIN";
 inline constexpr std::uint8_t ASCII_FLAG_ASCII = 0xFF;
+inline constexpr std::uint8_t FILE_TYPE_MACHINE_CODE = 0x02;
 
 // A tokenized BASIC file: TOKENIZED_FILE_MARK, the program's length (2
 // bytes, high first), the program. Its last sector holds 0 to 255 of its

@@ -79,6 +79,7 @@ struct variable_scan {
   int depth = 0;               // parentheses open
   bool in_dim = false;         // names outside parentheses are DIM's arrays
   bool function_next = false;  // the next name follows FN
+  bool reads = false;          // a READ, which takes the program's DATA
 
   unsigned char byte(std::size_t where) const {
     return where < body.size() ? static_cast<unsigned char>(body[where]) : 0;
@@ -102,6 +103,7 @@ struct variable_scan {
     ++at;
     if (c == FUNCTION_TOKEN_PREFIX) ++at;  // a function's own byte
     if (c == TOKEN_DIM) in_dim = true;
+    if (c == TOKEN_READ) reads = true;
     if (c == TOKEN_FN) function_next = true;
     if (c == '(') ++depth;
     if (c == ')') depth = std::max(0, depth - 1);
@@ -201,6 +203,17 @@ struct variable_scan {
 };
 
 }  // namespace
+
+bool lines_read_data(std::string_view text, basic_dialect basic) {
+  const std::string stored = stored_program(text, basic, 0);
+  variable_table table;
+  for (const program_line& line : lines_of_program(stored)) {
+    variable_scan scan{line.body, table};
+    scan.run();
+    if (scan.reads) return true;
+  }
+  return false;
+}
 
 long long variables_size(std::string_view text, basic_dialect basic) {
   const std::string stored = stored_program(text, basic, 0);

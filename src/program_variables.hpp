@@ -1,4 +1,5 @@
-// The variables the user's lines after 2050 make when they run: BASIC lays
+// What the user's lines after 2050 do when they run that the room below
+// 14252 and the disk's files depend on. The variables they make: BASIC lays
 // them out right after the program, upward towards the machine code at
 // 14252, and checks them only against its own stack, never against a
 // program POKEd above it. Counted from the lines as BASIC stores them,
@@ -17,3 +18,7 @@
 // or &H), 10 where it gives anything else or the array is used without
 // DIM.
 long long variables_size(std::string_view text, basic_dialect basic);
+
+// Whether the lines of text READ (a READ outside quotes, remarks and DATA)
+// once typed into basic: such lines take the loader's own DATA first.
+bool lines_read_data(std::string_view text, basic_dialect basic);

@@ -5,7 +5,9 @@
 #include "client_section.hpp"
 #include "coco_checks.hpp"
 #include "conversion_run.hpp"
+#include "disk_save.hpp"
 #include "format.hpp"
+#include "program_variables.hpp"
 #include "stored_program.hpp"
 #include "user_disk.hpp"
 
@@ -15,12 +17,16 @@
 
 std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_view old_line_bas,
                                             std::string& line_bas,
-                                            const std::vector<conversion_warning>& about_lines, disk_use disk) {
+                                            const std::vector<conversion_warning>& about_lines, disk_use disk,
+                                            machine_code* code) {
   std::string loader;
   program_summary program = convert(m_out, loader);
   client_section client = client_section_of(old_line_bas);
   stored_sizes sizes = sizes_of(loader, client.text);
   check_program_fits(program, sizes, disk);
+  if (code != nullptr) {
+    *code = {program.bytes, entry_offset(program), lines_read_data(client.text, basic_dialect::disk)};
+  }
   std::vector<conversion_warning> warnings = input_warnings(program);
   warnings.insert(warnings.end(), client.warnings.begin(), client.warnings.end());
   warnings.insert(warnings.end(), about_lines.begin(), about_lines.end());
@@ -89,10 +95,10 @@ std::optional<taken_back> lines_from_disk(const old_files& old, const output_cho
 // line.bas with the taken lines in it, messages about those lines pointed
 // at LINE.BAS.
 std::string loader_with_taken_lines(std::istream& m_out, const taken_back& taken, disk_use disk,
-                                    std::vector<conversion_warning>& warnings) {
+                                    std::vector<conversion_warning>& warnings, machine_code& code) {
   std::string line_bas;
   try {
-    warnings = make_loader(m_out, taken.old_line_bas, line_bas, taken.warnings, disk);
+    warnings = make_loader(m_out, taken.old_line_bas, line_bas, taken.warnings, disk, &code);
   } catch (conversion_error& error) {
     locate_taken_line(taken, error.place, error.about);
     throw;
@@ -103,8 +109,15 @@ std::string loader_with_taken_lines(std::istream& m_out, const taken_back& taken
 
 // line.bas, then the whole program on tape as line.cas and as line.wav,
 // and on disk as line.dsk, as chosen, all from the one text of line.bas.
+// LINE.BIN is left off where the user's lines READ: run without the
+// loader, they would READ its DATA.
+std::optional<std::string> binary_for_disk(const machine_code& code) {
+  if (code.lines_read) return std::nullopt;
+  return machine_code_file(code.bytes, LOAD_ADDRESS, LOAD_ADDRESS + static_cast<int>(code.entry_offset));
+}
+
 std::vector<new_file> output_files(std::string line_bas, const output_choice& choice,
-                                   const std::optional<std::string>& old_disk) {
+                                   const std::optional<std::string>& old_disk, const machine_code& code) {
   std::vector<new_file> files;
   if (choice.cas || choice.wav) {
     cassette_tape tape = tape_of(stored_program(line_bas, basic_dialect::extended, TAPE_PROGRAM_START));
@@ -113,7 +126,7 @@ std::vector<new_file> output_files(std::string line_bas, const output_choice& ch
   }
   if (choice.dsk || old_disk) {
     std::string stored = stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START);
-    files.push_back({DSK_PATH, disk_with_program(old_disk, stored)});
+    files.push_back({DSK_PATH, disk_with_program(old_disk, stored, binary_for_disk(code), choice.overwrite)});
   }
   files.insert(files.begin(), {OUTPUT_PATH, std::move(line_bas)});
   return files;
@@ -125,9 +138,10 @@ run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice
   std::optional<taken_back> taken = lines_from_disk(old, choice);
   const disk_use disk = choice.dsk ? disk_use::asked : old.line_dsk ? disk_use::already_there : disk_use::none;
   run_plan plan;
-  std::string line_bas = taken ? loader_with_taken_lines(m_out, *taken, disk, plan.warnings) : std::string();
-  if (!taken) plan.warnings = make_loader(m_out, old.line_bas, line_bas, {}, disk);
-  plan.files = output_files(std::move(line_bas), choice, old.line_dsk);
+  machine_code code;
+  std::string line_bas = taken ? loader_with_taken_lines(m_out, *taken, disk, plan.warnings, code) : std::string();
+  if (!taken) plan.warnings = make_loader(m_out, old.line_bas, line_bas, {}, disk, &code);
+  plan.files = output_files(std::move(line_bas), choice, old.line_dsk, code);
   // The old line.bas's own lines after 2050 are not lost for the CoCo's.
   if (taken && taken->lines_differ) {
     plan.files.push_back({BACKUP_PATH, old.line_bas});

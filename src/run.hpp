@@ -7,6 +7,7 @@
 #include "diagnostic.hpp"
 #include "output_file.hpp"
 
+#include <cstdint>
 #include <istream>
 #include <optional>
 #include <string>
@@ -23,10 +24,21 @@
 // Warnings about the user's lines found before (about_lines) come after
 // those of the client section.
 // disk says whether line.dsk is written, whose program must fit Disk BASIC.
+// code, when given, gets what line.dsk's LINE.BIN is made of.
+struct machine_code;
 std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_view old_line_bas,
                                             std::string& line_bas,
                                             const std::vector<conversion_warning>& about_lines = {},
-                                            disk_use disk = disk_use::none);
+                                            disk_use disk = disk_use::none, machine_code* code = nullptr);
+
+// The program's machine code as the loader POKEs it, how far in it starts,
+// and whether the user's lines READ: LINE.BIN on the disk is the machine
+// code alone, for LOADM, right only for lines that READ no DATA.
+struct machine_code {
+  std::vector<std::uint8_t> bytes;
+  long long entry_offset = 0;
+  bool lines_read = false;
+};
 
 // The file a message is about, as its path is shown: M.OUT, line.bas,
 // line.dsk, or none for one about the CoCo alone.

@@ -147,15 +147,45 @@ void locate_taken_line(const taken_back& taken, input_place& place, message_abou
   place = basic_line_at(taken.numbers[static_cast<std::size_t>(index)]);
 }
 
-std::string disk_with_program(const std::optional<std::string>& old_disk, std::string_view stored) {
+namespace {
+
+// Saves file as SAVE does, or refuses as the CoCo's ?DF ERROR would.
+void save_or_refuse(std::string& disk, const disk_file& file) {
+  int missing = save_file(disk, file);
+  if (missing == 0) return;
+  std::string name = std::string("LINE.") + std::string(file.extension);
+  throw conversion_error{0, "no room for " + name + " (?DF ERROR): it needs " + std::to_string(missing) +
+                                (missing == 1 ? " more granule" : " more granules") +
+                                " (2304 bytes each) than are free; KILL \"NAME.EXT\" a file on the CoCo",
+                         message_about::line_dsk};
+}
+
+// LINE.BIN, when the disk has one.
+std::optional<disk_entry> line_bin_on(std::string_view disk) {
+  std::vector<disk_entry> files = files_on(disk);
+  const disk_entry* found = find_file(files, DISK_FILE_NAME, DISK_BINARY_EXTENSION);
+  return found ? std::optional<disk_entry>(*found) : std::nullopt;
+}
+
+}  // namespace
+
+std::string disk_with_program(const std::optional<std::string>& old_disk, std::string_view stored,
+                              const std::optional<std::string>& binary, bool overwrite) {
   std::string disk = old_disk ? *old_disk : blank_disk();
-  int missing = save_file(disk, {DISK_FILE_NAME, DISK_FILE_EXTENSION, FILE_TYPE_BASIC, ASCII_FLAG_TOKENIZED,
-                                 tokenized_file(stored)});
-  if (missing > 0) {
-    throw conversion_error{0, "no room for LINE.BAS (?DF ERROR): it needs " + std::to_string(missing) +
-                                  (missing == 1 ? " more granule" : " more granules") +
-                                  " (2304 bytes each) than are free; KILL \"NAME.EXT\" a file on the CoCo",
+  std::optional<disk_entry> old_binary = line_bin_on(disk);
+  bool own_binary = old_binary && carries_own_mark(disk, *old_binary);
+  if (binary && old_binary && !own_binary && !overwrite) {
+    throw conversion_error{0, "LINE.BIN is not the one pokeloader saved: --overwrite replaces it, or KILL "
+                              "\"LINE.BIN\" on the CoCo",
                            message_about::line_dsk};
+  }
+  save_or_refuse(disk, {DISK_FILE_NAME, DISK_FILE_EXTENSION, FILE_TYPE_BASIC, ASCII_FLAG_TOKENIZED,
+                        tokenized_file(stored)});
+  if (binary) {
+    save_or_refuse(disk, {DISK_FILE_NAME, DISK_BINARY_EXTENSION, FILE_TYPE_MACHINE_CODE, ASCII_FLAG_TOKENIZED,
+                          *binary});
+  } else if (own_binary) {
+    kill_file(disk, DISK_FILE_NAME, DISK_BINARY_EXTENSION);
   }
   return disk;
 }

@@ -45,8 +45,12 @@ taken_back take_back(std::string_view disk, std::string_view old_line_bas);
 // at that line of LINE.BAS on line.dsk instead.
 void locate_taken_line(const taken_back& taken, input_place& place, message_about& about);
 
-// The disk holding the program as stored_program() gives it, as LINE.BAS:
-// the old disk with it saved as the ROM's SAVE does, or a new disk where
-// there is none. Throws conversion_error about line.dsk when the disk has
-// no room for it.
-std::string disk_with_program(const std::optional<std::string>& old_disk, std::string_view stored);
+// The disk holding the program as stored_program() gives it, as LINE.BAS,
+// and after it its machine code as LINE.BIN, when binary holds that file
+// (machine_code_file()): the old disk with them saved as the ROM's SAVE and
+// SAVEM do, or a new disk where there is none. Without binary, a LINE.BIN
+// of pokeloader's own is killed, as KILL does. Throws conversion_error
+// about line.dsk when the disk has no room for them, or holds a LINE.BIN
+// pokeloader did not save and overwrite does not say to write over it.
+std::string disk_with_program(const std::optional<std::string>& old_disk, std::string_view stored,
+                              const std::optional<std::string>& binary = std::nullopt, bool overwrite = false);

@@ -356,3 +356,42 @@ TEST(DiskImage, ADiskWithoutRoomIsRefusedAndSaysHowMuchIsMissing) {
     }
   }
 }
+
+TEST(DiskImage, LineBinIsWhatTheRomsSavemWrote) {
+  // savem-2000.dsk: LINE.BAS (the 2000-byte program's loader with 2060
+  // PRINT "DONE"), LINE.BIN, and ROMSAVE.BIN, the same bytes SAVEM
+  // "ROMSAVE",14252,16251,14252 wrote on the ROM. Saved in that order on a
+  // blank disk, the files, their entries, granules and allocation table are
+  // the ROM's.
+  const std::string rom = fixture("savem-2000.dsk");
+  const std::string loader = read_file(fs::path(TEST_DATA_DIR) / "cassette" / "random-2000-line.bas");
+  const std::string binary = line_bin_of(loader);
+  EXPECT_EQ(program_in(read_named(rom, "ROMSAVE BIN").file), "(not a tokenized file)");
+  EXPECT_EQ(read_named(rom, "ROMSAVE BIN").file, binary);
+  EXPECT_EQ(read_named(rom, "LINE    BIN").file, binary);
+  EXPECT_EQ(binary.size(), 2010u);
+  EXPECT_EQ(binary.substr(0, 5), std::string("\x00\x07\xD0\x37\xAC", 5));
+  EXPECT_EQ(binary.substr(2005), std::string("\xFF\x00\x00\x37\xAC", 5));
+
+  std::string ours = blank_disk();
+  save_file(ours, {"LINE    ", "BAS", 0, 0, read_named(rom, "LINE    BAS").file});
+  save_file(ours, {"LINE    ", "BIN", 2, 0, binary});
+  save_file(ours, {"ROMSAVE ", "BIN", 2, 0, binary});
+  for (int index : {1, 2}) EXPECT_EQ(ours.substr(entry_at(index), 16), rom.substr(entry_at(index), 16)) << index;
+  // Byte for byte but the unused tails of the files' last sectors and the
+  // marks, file by file.
+  for (const char* name : {"LINE    BAS", "LINE    BIN", "ROMSAVE BIN"}) {
+    read_disk read = read_named(ours, name);
+    EXPECT_EQ(read.granules, read_named(rom, name).granules) << name;
+    for (std::size_t at = 0; at < 78592; ++at) {
+      bool tail = at >= read.last_sector + read.bytes_in_last && at < read.last_sector + 256;
+      bool in_file = false;
+      for (unsigned granule : read.granules) in_file = in_file || (at >= granule_at(granule) && at < granule_at(granule) + 2304);
+      if (in_file && !tail && ours[at] != rom[at]) {
+        ADD_FAILURE() << name << ": byte " << at;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(ours.substr(TABLE, 256), rom.substr(TABLE, 256));
+}

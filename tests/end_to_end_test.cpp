@@ -287,11 +287,12 @@ TEST(EndToEnd, TapeAndDiskAreWrittenWhenAskedForOrAlreadyThereAndChangeNothingEl
   struct input_case {
     const char* name;
     std::string text;
+    long long entry;  // how far in the program starts
   };
   const std::vector<input_case> inputs = {
-      {"the example", read_file(fs::path(EXAMPLES_DIR) / "M.OUT")},
-      {"a program that warns", std::string(EXAMPLE_RECORD) + "\r\n" + s_record('9', 0x37B6, {}) + "\r\n"},
-      {"a refused program", std::string(EXAMPLE_RECORD) + "\r\nS1XX\r\n"},
+      {"the example", read_file(fs::path(EXAMPLES_DIR) / "M.OUT"), 0},
+      {"a program that warns", std::string(EXAMPLE_RECORD) + "\r\n" + s_record('9', 0x37B6, {}) + "\r\n", 10},
+      {"a refused program", std::string(EXAMPLE_RECORD) + "\r\nS1XX\r\n", 0},
   };
   struct option_case {
     const char* arguments;
@@ -362,8 +363,9 @@ TEST(EndToEnd, TapeAndDiskAreWrittenWhenAskedForOrAlreadyThereAndChangeNothingEl
           EXPECT_EQ(read_cas(sound.bytes).program, stored) << context;
         }
         if (c.dsk || planted) {
-          EXPECT_EQ(read_file(folder.dsk),
-                    disk_with_program(std::nullopt, stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START)))
+          EXPECT_TRUE(read_file(folder.dsk) ==
+                      disk_with_program(std::nullopt, stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START),
+                                        line_bin_of(line_bas, input.entry)))
               << context;
         }
       }

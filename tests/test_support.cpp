@@ -1,6 +1,7 @@
 #include "test_support.hpp"
 
 #include "conversion_run.hpp"
+#include "disk_save.hpp"
 #include "format.hpp"
 #include "run.hpp"
 #include "stored_program.hpp"
@@ -234,6 +235,14 @@ parsed_loader parse_loader(const std::string& loader) {
   }
   if (data_lines > MAX_DATA_LINES) parsed.problem = "DATA lines reach the FOR line";
   return parsed;
+}
+
+std::string line_bin_of(const std::string& line_bas, long long entry) {
+  const std::string trailer = COCO_TRAILER;
+  std::string loader = line_bas.substr(0, line_bas.find(trailer) + trailer.size());
+  std::vector<std::uint8_t> bytes;
+  for (int value : parse_loader(loader).values) bytes.push_back(static_cast<std::uint8_t>(value));
+  return machine_code_file(bytes, LOAD_ADDRESS, LOAD_ADDRESS + static_cast<int>(entry));
 }
 
 std::string read_file(const std::filesystem::path& path) {

@@ -73,5 +73,9 @@ struct parsed_loader {
 // an empty line after every text line.
 parsed_loader parse_loader(const std::string& loader);
 
+// The LINE.BIN a run saves with line_bas on line.dsk: the bytes its loader
+// POKEs, as SAVEM saves them from 14252, started entry bytes in.
+std::string line_bin_of(const std::string& line_bas, long long entry = 0);
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& contents);

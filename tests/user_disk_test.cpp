@@ -142,7 +142,8 @@ TEST(UserDisk, ALineBasSavedOnTheCocoIsNeverWrittenOverUnasked) {
   EXPECT_TRUE(written.printed.empty());
   EXPECT_EQ(file_named(written.plan, OUTPUT_PATH)->contents, EXAMPLE_PROGRAM);
   EXPECT_TRUE(file_named(written.plan, DSK_PATH)->contents ==
-              disk_with_program(disk, stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, DISK_PROGRAM_START)));
+              disk_with_program(disk, stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, DISK_PROGRAM_START),
+                                line_bin_of(EXAMPLE_PROGRAM)));
   EXPECT_EQ(file_named(written.plan, BACKUP_PATH), nullptr);
 }
 
@@ -170,7 +171,9 @@ TEST(UserDisk, TheCocosLinesComeBackAsListSpellsThem) {
     // The disk now holds line.bas's program as pokeloader's own: a second
     // run goes on without a word.
     const std::string new_disk = file_named(run.plan, DSK_PATH)->contents;
-    EXPECT_TRUE(new_disk == disk_with_program(disk, stored_program(line_bas, basic_dialect::disk, 9729))) << name;
+    EXPECT_TRUE(new_disk ==
+                disk_with_program(disk, stored_program(line_bas, basic_dialect::disk, 9729), line_bin_of(line_bas)))
+        << name;
     planned again = plan_for(line_bas, new_disk);
     EXPECT_EQ(again.status, 0) << name;
     EXPECT_TRUE(again.printed.empty()) << name;
@@ -264,4 +267,145 @@ TEST(UserDisk, TakeBackWithNothingToTakeBack) {
   EXPECT_EQ(own.status, 0);
   EXPECT_EQ(file_named(own.plan, OUTPUT_PATH)->contents, EXAMPLE_PROGRAM + "2070 END\r\n");
   EXPECT_EQ(file_named(own.plan, BACKUP_PATH), nullptr);
+}
+
+namespace {
+
+// A file on the plan's line.dsk, by the library's own reader; "(none)"
+// when the disk has no such file.
+std::string file_on(const run_plan& plan, const char* extension) {
+  const std::string& disk = file_named(plan, DSK_PATH)->contents;
+  std::vector<disk_entry> files = files_on(disk);
+  const disk_entry* file = find_file(files, DISK_FILE_NAME, extension);
+  return file ? contents_of(disk, *file) : "(none)";
+}
+
+planned plan_of(const std::string& m_out, const std::string& old_line_bas, const std::optional<std::string>& disk,
+                const output_choice& choice) {
+  std::istringstream input(m_out);
+  planned result;
+  try {
+    result.plan = plan_run(input, {old_line_bas, disk}, choice);
+  } catch (const conversion_error& error) {
+    result.status = 1;
+    result.printed.push_back(error_line(path_of(error.about), error.place, error.message));
+  }
+  return result;
+}
+
+output_choice with_dsk() {
+  output_choice choice;
+  choice.dsk = true;
+  return choice;
+}
+
+}  // namespace
+
+TEST(UserDisk, LineBinHoldsTheBytesTheLoaderPokesStartedWhereTheProgramStarts) {
+  struct binary_case {
+    const char* what;
+    std::string m_out;
+    std::string file;  // LINE.BIN
+  };
+  const std::string s9 = s_record('9', 0x37AC, {}) + "\r\n";
+  const std::vector<binary_case> cases = {
+      {"a plain program", s_record('1', 0x37AC, {0x86, 0x41, 0x39}) + "\r\n" + s9,
+       std::string("\x00\x00\x03\x37\xAC\x86\x41\x39\xFF\x00\x00\x37\xAC", 13)},
+      // A gap filled with 0, as the loader POKEs it.
+      {"a program with a gap",
+       s_record('1', 0x37AC, {1, 2}) + "\r\n" + s_record('1', 0x37B0, {3}) + "\r\n" + s9,
+       std::string("\x00\x00\x05\x37\xAC\x01\x02\x00\x00\x03\xFF\x00\x00\x37\xAC", 15)},
+      // The entry point 2 bytes in: the exec address EXEC 14252+2 names.
+      {"an entry point inside", s_record('1', 0x37AC, {1, 2, 3}) + "\r\n" + s_record('9', 0x37AE, {}) + "\r\n",
+       std::string("\x00\x00\x03\x37\xAC\x01\x02\x03\xFF\x00\x00\x37\xAE", 13)},
+      // One outside the program, or none: from the first byte.
+      {"an entry point outside", s_record('1', 0x37AC, {1}) + "\r\n" + s_record('9', 0x4000, {}) + "\r\n",
+       std::string("\x00\x00\x01\x37\xAC\x01\xFF\x00\x00\x37\xAC", 11)},
+      {"no end record", s_record('1', 0x37AC, {1}) + "\r\n", std::string("\x00\x00\x01\x37\xAC\x01\xFF\x00\x00\x37\xAC", 11)},
+      // Assembled elsewhere: loaded where the loader POKEs it all the same.
+      {"assembled for $4000", s_record('1', 0x4000, {7}) + "\r\n" + s_record('9', 0x4000, {}) + "\r\n",
+       std::string("\x00\x00\x01\x37\xAC\x07\xFF\x00\x00\x37\xAC", 11)},
+  };
+  for (const binary_case& c : cases) {
+    planned run = plan_of(c.m_out, "", std::nullopt, with_dsk());
+    ASSERT_EQ(run.status, 0) << c.what << ": " << run.printed.front();
+    EXPECT_EQ(file_on(run.plan, "BIN"), c.file) << c.what;
+  }
+}
+
+TEST(UserDisk, NoLineBinWhereTheLinesAfter2050Read) {
+  // Run from 2050 after LOADM, such lines would READ the loader's DATA.
+  const std::string reads = EXAMPLE_PROGRAM + "2070 READ A:PRINT A\r\n2080 DATA 42\r\n";
+  planned fresh = plan_for(reads, std::nullopt, with_dsk());
+  ASSERT_EQ(fresh.status, 0);
+  EXPECT_TRUE(fresh.printed.empty());
+  EXPECT_EQ(file_on(fresh.plan, "BIN"), "(none)");
+  // A READ in quotes, a remark or DATA is none.
+  planned not_read = plan_for(EXAMPLE_PROGRAM + "2070 PRINT \"READ\":REM READ\r\n2080 DATA READ\r\n", std::nullopt,
+                              with_dsk());
+  EXPECT_EQ(file_on(not_read.plan, "BIN"), line_bin_of(EXAMPLE_PROGRAM));
+  // pokeloader's own LINE.BIN is killed, as KILL does: LOADM then gives
+  // ?NE ERROR instead of running the program wrong.
+  const std::string with_bin = file_named(not_read.plan, DSK_PATH)->contents;
+  planned killed = plan_for(reads, with_bin, {});
+  ASSERT_EQ(killed.status, 0) << killed.printed.front();
+  const std::string& disk = file_named(killed.plan, DSK_PATH)->contents;
+  EXPECT_EQ(file_on(killed.plan, "BIN"), "(none)");
+  std::vector<disk_entry> before = files_on(with_bin);
+  const disk_entry* old_bin = find_file(before, DISK_FILE_NAME, "BIN");
+  ASSERT_NE(old_bin, nullptr);
+  EXPECT_EQ(disk[directory_entry_offset(old_bin->index)], '\0');
+  // One the CoCo saved is the user's: kept as it is.
+  std::string coco_bin = with_bin;
+  coco_bin.replace(directory_entry_offset(old_bin->index) + ENTRY_UNUSED, 16, 16, '\0');
+  planned kept = plan_for(reads, coco_bin, {});
+  ASSERT_EQ(kept.status, 0) << kept.printed.front();
+  EXPECT_EQ(file_on(kept.plan, "BIN"), line_bin_of(EXAMPLE_PROGRAM));
+}
+
+TEST(UserDisk, LineBinIsSavedByTheRulesOfLineBas) {
+  // On a user's disk: after LINE.BAS, DONE.BAS kept.
+  planned user = plan_for(EXAMPLE_PROGRAM, fixture("user-disk-before.dsk"), {});
+  ASSERT_EQ(user.status, 0) << user.printed.front();
+  std::vector<disk_entry> files = files_on(file_named(user.plan, DSK_PATH)->contents);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(shown_name(files[0]) + shown_name(files[1]) + shown_name(files[2]), "LINE.BASDONE.BASLINE.BIN");
+  EXPECT_EQ(files[2].granules, std::vector<int>{34});
+  EXPECT_EQ(files[2].type, FILE_TYPE_MACHINE_CODE);
+  // One the CoCo saved is never written over unasked.
+  const std::string ours = file_named(user.plan, DSK_PATH)->contents;
+  std::string coco_bin = ours;
+  coco_bin.replace(directory_entry_offset(files[2].index) + ENTRY_UNUSED, 16, 16, '\0');
+  planned refused = plan_for(EXAMPLE_PROGRAM, coco_bin, {});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.dsk: LINE.BIN is not the one "
+                                                      "pokeloader saved: --overwrite replaces it, or KILL "
+                                                      "\"LINE.BIN\" on the CoCo"});
+  output_choice overwrite;
+  overwrite.overwrite = true;
+  planned written = plan_for(EXAMPLE_PROGRAM, coco_bin, overwrite);
+  EXPECT_EQ(written.status, 0);
+  EXPECT_TRUE(file_named(written.plan, DSK_PATH)->contents == ours);
+}
+
+TEST(UserDisk, ADiskWithRoomForLineBasButNotLineBinIsRefused) {
+  // BIG.DAT takes all granules but those LINE.BAS and LINE.BIN need, less
+  // one: LINE.BAS is saved, LINE.BIN is not; with that one more, both are.
+  const std::string m_out = repeated_byte_program(1, 1000);
+  const std::string line_bas = convert_text(m_out);
+  const int needed = granules_for(tokenized_file(stored_program(line_bas, basic_dialect::disk, 9729)).size()) +
+                     granules_for(line_bin_of(line_bas).size());
+  for (int free : {needed - 1, needed}) {
+    std::string disk = blank_disk();
+    save_file(disk, {"BIG     ", "DAT", 1, 0, std::string(static_cast<std::size_t>((68 - free) * 2304 - 1), 'A')});
+    planned run = plan_of(m_out, line_bas, disk, {});
+    if (free == needed) {
+      EXPECT_EQ(run.status, 0) << run.printed.front();
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.dsk: no room for LINE.BIN (?DF "
+                                                    "ERROR): it needs 1 more granule (2304 bytes each) than are "
+                                                    "free; KILL \"NAME.EXT\" a file on the CoCo"});
+  }
 }

@@ -109,6 +109,8 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
     tool_folder native;
     write_file(native.input, input == std::string("the example") ? example : repeated_byte_program(200, 1043));
     write_file(windows.as11 / "M.OUT", read_file(native.input));
+    // The disk of the run before is saved into, by both alike.
+    if (fs::exists(windows.as11 / "line.dsk")) fs::copy_file(windows.as11 / "line.dsk", native.dsk);
     run_result expected = native.run("--cas --wav --dsk");
     run_result actual = windows.run(POKELOADER_WINDOWS_EXE, "--dsk --wav --cas");
     EXPECT_EQ(actual.status, 0) << input;
