@@ -6,8 +6,8 @@
 // Beyond "no crash": every refusal or warning is one printable line that
 // fits two console lines; a disk written is one Disk BASIC reads as it
 // stands, holds LINE.BAS with pokeloader's mark and the program of the new
-// line.bas, and keeps every other file, its entry and its bytes, as they
-// were.
+// line.bas, LINE.BIN pokeloader's or as it was, and keeps every other file,
+// its entry and its bytes, as they were.
 #include "diagnostic.hpp"
 #include "disk_image.hpp"
 #include "disk_save.hpp"
@@ -67,14 +67,35 @@ std::string disk_of(const std::uint8_t* data, std::size_t size) {
   return disk;
 }
 
-// Every file but LINE.BAS, its entry and bytes: what a run must keep.
+bool is_line(const disk_entry& file, const char* extension) {
+  return file.name == DISK_FILE_NAME && file.extension == extension;
+}
+
+// A file's entry and bytes, as they must stay.
+std::string whole(const std::string& disk, const disk_entry& file) {
+  return disk.substr(directory_entry_offset(file.index), DIRECTORY_ENTRY_SIZE) + contents_of(disk, file);
+}
+
+// Every file but LINE.BAS and LINE.BIN: what a run must keep.
 std::vector<std::string> others_on(const std::string& disk) {
   std::vector<std::string> kept;
   for (const disk_entry& file : files_on(disk)) {
-    if (file.name == DISK_FILE_NAME && file.extension == DISK_FILE_EXTENSION) continue;
-    kept.push_back(disk.substr(directory_entry_offset(file.index), DIRECTORY_ENTRY_SIZE) + contents_of(disk, file));
+    if (!is_line(file, DISK_FILE_EXTENSION) && !is_line(file, DISK_BINARY_EXTENSION)) kept.push_back(whole(disk, file));
   }
   return kept;
+}
+
+// LINE.BIN afterwards is pokeloader's, or the one that was there as it was
+// (one the CoCo saved, where the lines after 2050 READ), or none.
+void check_line_bin(const std::string& before, const std::string& after) {
+  std::vector<disk_entry> files = files_on(after);
+  const disk_entry* now = find_file(files, DISK_FILE_NAME, DISK_BINARY_EXTENSION);
+  if (now == nullptr || carries_own_mark(after, *now)) return;
+  std::vector<disk_entry> old_files = files_on(before);
+  const disk_entry* then = find_file(old_files, DISK_FILE_NAME, DISK_BINARY_EXTENSION);
+  if (then == nullptr || whole(before, *then).substr(DIRECTORY_ENTRY_SIZE) != contents_of(after, *now)) {
+    broken("a LINE.BIN neither pokeloader's nor the one that was there", "");
+  }
 }
 
 void check_written(const std::string& before, const run_plan& plan) {
@@ -94,6 +115,7 @@ void check_written(const std::string& before, const run_plan& plan) {
   // Entries past the first never used, which Disk BASIC did not see, come
   // into sight when LINE.BAS takes that entry, as on the CoCo; every file
   // it saw before is still there as it was.
+  check_line_bin(before, *after);
   std::vector<std::string> now = others_on(*after);
   for (const std::string& file : others_on(before)) {
     if (std::find(now.begin(), now.end(), file) == now.end()) broken("another file changed", file.substr(0, 11));
