@@ -6,6 +6,7 @@ include(GNUInstallDirs)
 if(WIN32)
   install(TARGETS pokeloader RUNTIME DESTINATION .)
   install(FILES README.md LICENSE CHANGELOG.md DESTINATION .)
+  install(FILES doc/messages.md doc/formats.md DESTINATION doc)
   install(DIRECTORY examples/ DESTINATION examples)
 else()
   install(TARGETS pokeloader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -20,6 +21,9 @@ else()
   endforeach()
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pokeloader.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md CHANGELOG.md packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README's pages of every message and of the formats, where its links
+  # lead.
+  install(FILES doc/messages.md doc/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
     RENAME changelog.gz)
   install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <cctype>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,4 +94,123 @@ TEST(Release, TheReadmeDescribesThisVersion) {
   std::string readme = read_file(fs::path(EXAMPLES_DIR).parent_path() / "README.md");
   EXPECT_NE(readme.find("This README describes pokeloader " POKELOADER_VERSION " "), std::string::npos);
   EXPECT_NE(readme.find("pokeloader_" POKELOADER_VERSION "_amd64.deb"), std::string::npos);
+}
+
+namespace {
+
+std::string project_file(const std::string& name) {
+  return read_file(fs::path(EXAMPLES_DIR).parent_path() / name);
+}
+
+}  // namespace
+
+TEST(Release, EveryMessageIsDocumentedWithItsCauseAndFix) {
+  // The fixed words of every message pokeloader prints, each to be found
+  // in the table of messages the README leads to (and in the man page).
+  const char* const stems[] = {
+      // The command line.
+      "pokeloader always reads c:/coco/as11/M.OUT: run it without arguments",
+      "put the program in c:/coco/as11/M.OUT; options: --help",
+      "options: --cas --wav --dsk --take-back --overwrite --help --version",
+      "--take-back and --overwrite contradict each other: give one of them",
+      // Finding M.OUT.
+      "instead: the name must be M.OUT", "one folder too high: it belongs in c:/coco/as11",
+      "cd ../../.. and run pokeloader there", "is here: make c:/coco/as11 lead here once",
+      "is here: assemble to M.OUT, and link once", "is here, but on Linux names differ in case",
+      "this folder holds no c: folder: run pokeloader from the one that does",
+      "does not exist: create it and have the assembler write M.OUT there",
+      "have the assembler write the program (S-records or a CoCo binary) to c:/coco/as11/M.OUT",
+      "cannot open: it is a folder, not a file",
+      // What is in M.OUT.
+      "copy M.OUT to a sound disk, or assemble again", "the file is empty: did the assembler fail?",
+      "the file is saved as UTF-16 text", "a binary file, neither S-records nor a CoCo binary",
+      "a line of Intel HEX, not a Motorola S-record", "expected a record starting with 'S'",
+      "unknown record type", "record ends after 'S'", "is too small for an S1 record",
+      "expected two hex digits for the", "record is shorter than its byte count",
+      "after the checksum: remove it", "runs past $FFFF, the top of its address space: check the ORG",
+      "the file ends inside this segment of", "the file ends without its end segment ($FF)",
+      "follow the end segment: a damaged file, or two joined", "a segment of 0 bytes",
+      "the end segment has length", "expected a segment ($00) or the end ($FF)",
+      "runs past $FFFF, the top of memory: check the ORG", "are placed twice, here and on line",
+      "data records, but 5 came before it: records were lost or added", "no program bytes: no S1, S2 or S3 record",
+      "needs 200 DATA lines; only 199 fit (6368 bytes): make it smaller", "of them gaps) needs",
+      "makes a loader of 12702 bytes, but at most 12701 fit below 14252: make it smaller",
+      // The user's lines in line.bas.
+      "is not after 2050: typed in, it would land in the loader or replace one of its lines; renumber it",
+      "its line number is past 63999, the largest BASIC takes (?SN ERROR): renumber it",
+      "characters long, but BASIC takes 249 from the keyboard and drops the rest: split it",
+      "cannot be typed on the CoCo's keyboard: replace or remove it",
+      "is above 2050, where each run writes the loader anew: move it after line 2050",
+      "follows no \"2050 REM BEGIN CLIENT SECTION\": put that line back above it",
+      "line 2050 must read exactly \"2050 REM BEGIN CLIENT SECTION\" to keep your lines after it: mend it",
+      "saved as UTF-16 text: save it as plain text (ANSI or UTF-8)",
+      "it holds $00 bytes, so it is no BASIC text", "it is over 1 MB, no loader with your lines",
+      "and your lines and variables", "cannot read it to keep your lines after 2050",
+      // The user's disk.
+      "LINE.BAS is not the one pokeloader saved: --take-back puts its lines after 2050 in line.bas, --overwrite "
+      "replaces it",
+      "LINE.BIN is not the one pokeloader saved: --overwrite replaces it", "a 40-track disk, not the 35-track",
+      "in the allocation table, which Disk BASIC cannot use", "granules run in a loop back to granule",
+      "which is free", "both hold granule", "no room for LINE.BAS (?DF ERROR)",
+      "LINE.BAS has no line 2050 to tell your lines from the loader's", "--take-back takes your lines from LINE.BAS",
+      "it holds no LINE.BAS for --take-back to take your lines from", "cannot read it to save LINE.BAS into it",
+      "program and variables take", "Disk BASIC holds 9117 after PCLEAR 1",
+      // Warnings.
+      "expected $9C (1 record wrong)", "no S9 or S5 record at the end", "0 is POKEd there",
+      "has no line number: the tape and disk leave it out",
+      "lower case outside quotes, REM and DATA: keywords and names need capitals",
+      "its number comes again further down, and BASIC keeps that line", "needs PCLEAR 1 under Disk BASIC",
+      "is too large for Disk BASIC", "runs only under Color BASIC without Extended", "bytes to spare",
+      "BASIC's stack may overwrite the last bytes", "runs past the end of RAM at 16383", "use ORG $37AC",
+      "to run it, not EXEC 14252", "check the address after END",
+      "it differs from line.bas's, and lines up to 2050 are made anew: patch the program's source",
+      "which types in otherwise: mend it in line.bas",
+      "your lines after 2050 there differed from LINE.BAS's: the old line.bas is kept as line.bas.bak",
+      "a power cut now may lose it",
+      // Writing the files.
+      "is not writable", "is on a read-only disk", "the disk is full", "larger than this system allows",
+      "every name tried for a new file beside it was taken", "cannot replace: it is a folder, not a file",
+      "is read-only or its folder c:/coco/as11 is not writable", "is open in another program: close it there",
+      "Too many levels of symbolic links"};
+  const std::string messages = project_file("doc/messages.md");
+  for (const char* stem : stems) EXPECT_NE(messages.find(stem), std::string::npos) << "doc/messages.md lacks: " << stem;
+}
+
+namespace {
+
+// The anchors of a Markdown page's headings, as GitHub makes them: lower
+// case, spaces as hyphens, other punctuation left out.
+std::set<std::string> anchors_of(const std::string& page) {
+  std::set<std::string> anchors;
+  std::istringstream lines(page);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("#")) continue;
+    std::string anchor;
+    for (char c : line.substr(line.find(' ') + 1)) {
+      if (std::isalnum(static_cast<unsigned char>(c))) anchor += static_cast<char>(std::tolower(c));
+      if (c == ' ' || c == '-') anchor += '-';
+    }
+    anchors.insert(anchor);
+  }
+  return anchors;
+}
+
+}  // namespace
+
+TEST(Release, EveryLinkOfTheReadmeAndItsPagesLeadsSomewhere) {
+  // Every page the README and the doc pages lead to is there, and so is
+  // every heading they name, on another page or their own.
+  for (const std::string name : {"README.md", "doc/messages.md", "doc/formats.md"}) {
+    const std::string text = project_file(name);
+    const fs::path folder = fs::path(name).parent_path();
+    for (std::size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 1)) {
+      std::string link = text.substr(at + 2, text.find(')', at) - at - 2);
+      if (link.starts_with("http")) continue;
+      std::string page = link.substr(0, link.find('#'));
+      std::string target = page.empty() ? name : (folder / page).lexically_normal().generic_string();
+      ASSERT_TRUE(fs::exists(fs::path(EXAMPLES_DIR).parent_path() / target)) << name << ": " << link;
+      if (link.find('#') == std::string::npos) continue;
+      EXPECT_EQ(anchors_of(project_file(target)).count(link.substr(link.find('#') + 1)), 1u) << name << ": " << link;
+    }
+  }
 }
