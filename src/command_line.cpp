@@ -45,8 +45,8 @@ constexpr char USAGE_EXIT_STATUS[] =
 #ifdef _WIN32
 constexpr char USAGE_PATHS[] = "";
 std::string usage_messages() {
-  return "Every message, with its cause and fix: README.md, beside pokeloader.exe in\n"
-         "the zip it came in.\n";
+  return "Every message, with its cause and fix: doc/messages.md, beside README.md\n"
+         "and pokeloader.exe in the zip it came in.\n";
 }
 #else
 constexpr char USAGE_PATHS[] =
@@ -60,8 +60,9 @@ constexpr char USAGE_PATHS[] =
 // install prefix), and where the packages put it.
 constexpr char PACKAGE_DOC_DIR[] = "/usr/share/doc/pokeloader";
 std::string usage_messages() {
-  std::string where = std::string("Every message, with its cause and fix: man pokeloader, and README.md in\n  ") +
-                      POKELOADER_DOC_DIR;
+  std::string where =
+      std::string("Every message, with its cause and fix: man pokeloader, and doc/messages.md\nbeside README.md in\n  ") +
+      POKELOADER_DOC_DIR;
   if (std::string_view(POKELOADER_DOC_DIR) == PACKAGE_DOC_DIR) {
     return where + " (share/doc/pokeloader in the .tar.gz).\n";
   }

@@ -47,7 +47,8 @@ const std::string USAGE =
     "             1  nothing was changed; one line on stderr says why\n"
     "             2  an argument pokeloader does not take, or nothing to take back\n"
     "\n"
-    "Every message, with its cause and fix: man pokeloader, and README.md in\n"
+    "Every message, with its cause and fix: man pokeloader, and doc/messages.md\n"
+    "beside README.md in\n"
     "  " POKELOADER_DOC_DIR "\n"
     "(where cmake --install puts it; the .deb puts it in /usr/share/doc/pokeloader,\n"
     "the .tar.gz in share/doc/pokeloader).\n";

@@ -224,8 +224,8 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
   // The Windows way to ask for help, and help that points into the zip.
   run_result help = windows.run(POKELOADER_WINDOWS_EXE, "'/?'");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Every message, with its cause and fix: README.md, beside pokeloader.exe in\r\n"
-                          "the zip it came in.\r\n"),
+  EXPECT_NE(help.out.find("Every message, with its cause and fix: doc/messages.md, beside README.md\r\n"
+                          "and pokeloader.exe in the zip it came in.\r\n"),
             std::string::npos)
       << help.out;
   EXPECT_EQ(help.out.find("/usr/share"), std::string::npos) << help.out;
