@@ -228,7 +228,7 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
   add_warning(client, lower_case,
               "lower case outside quotes, REM and DATA: keywords and names need capitals");
   add_warning(client, typed_again,
-              "its number comes again further down, and BASIC keeps that line: this one is not on the tape or disk");
+              "its number comes again below; BASIC keeps only the later line");
   std::stable_sort(client.warnings.begin(), client.warnings.end(), [](const auto& a, const auto& b) {
     return a.place.line < b.place.line;
   });

@@ -168,11 +168,9 @@ TEST(ClientSection, WhatBasicTakesOtherwiseThanTypedIsWarnedAbout) {
       // A number typed again: BASIC keeps the later line (or deletes both,
       // for a number alone).
       {"a number typed again", "2060 A=1\r\n2070 B=1\r\n2060 A=2\r\n",
-       "line.bas 20: its number comes again further down, and BASIC keeps that line: this one is not on the tape "
-       "or disk\n"},
+       "line.bas 20: its number comes again below; BASIC keeps only the later line\n"},
       {"numbers typed again", "2060 A=1\r\n2060 A=2\r\n2070 B=1\r\n2060\r\n2070 B=2\r\n",
-       "line.bas 20: its number comes again further down, and BASIC keeps that line: this one is not on the tape "
-       "or disk (2 more like it)\n"},
+       "line.bas 20: its number comes again below; BASIC keeps only the later line (2 more like it)\n"},
   };
   for (const warned_case& c : cases) {
     std::string line_bas;

@@ -312,6 +312,13 @@ TEST(MessageLength, EveryMessageAboutLineDsk) {
     lower_case += std::string("\x01\x01", 2) + static_cast<char>(number >> 8) + static_cast<char>(number & 0xFF) + "b" + '\0';
   }
   std::string long_line = lower_case.substr(0, lower_case.size() - 7) + std::string(20000, 'A') + std::string(3, '\0');
+  // Two lines of each number from 62000 (as only another tool stores them):
+  // a warning for the first of each, found by the fuzzer.
+  std::string twice = loader.substr(0, loader.size() - 2);
+  for (unsigned number = 63000; number <= 63999; ++number) {
+    std::string line = std::string("\x01\x01", 2) + static_cast<char>(number >> 8) + static_cast<char>(number & 0xFF);
+    twice += line + "B" + '\0' + line + "C" + '\0';
+  }
   for (const std::string& stored :
        {loader, loader.substr(0, 200) + std::string(2, '\0'), widest_lines, lower_case + std::string(2, '\0'), long_line}) {
     std::string disk = blank_disk();
@@ -322,6 +329,13 @@ TEST(MessageLength, EveryMessageAboutLineDsk) {
     }
   }
   for (const std::string& line : printed_for_disk(blank_disk(), back)) expect_fits(line, "take back");
+  std::string disk = blank_disk();
+  save_file(disk, {"LINE    ", "BAS", FILE_TYPE_BASIC, 0, tokenized_file(twice + std::string(2, '\0'))});
+  disk.replace(directory_entry_offset(0) + ENTRY_UNUSED, 16, 16, '\0');
+  std::vector<std::string> again = printed_for_disk(disk, back);
+  ASSERT_FALSE(again.empty());
+  EXPECT_NE(again[0].find("LINE.BAS line 63000: its number comes again below"), std::string::npos) << again[0];
+  for (const std::string& line : again) expect_fits(line, "a number again");
   // A program whose variables Disk BASIC cannot hold, at the widest count
   // there is, whether line.dsk was asked for or is there.
   const std::string example = read_file(std::filesystem::path(EXAMPLES_DIR) / "line.bas");

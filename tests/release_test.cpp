@@ -159,7 +159,7 @@ TEST(Release, EveryMessageIsDocumentedWithItsCauseAndFix) {
       "expected $9C (1 record wrong)", "no S9 or S5 record at the end", "0 is POKEd there",
       "has no line number: the tape and disk leave it out",
       "lower case outside quotes, REM and DATA: keywords and names need capitals",
-      "its number comes again further down, and BASIC keeps that line", "needs PCLEAR 1 under Disk BASIC",
+      "its number comes again below; BASIC keeps only the later line", "needs PCLEAR 1 under Disk BASIC",
       "is too large for Disk BASIC", "runs only under Color BASIC without Extended", "bytes to spare",
       "BASIC's stack may overwrite the last bytes", "runs past the end of RAM at 16383", "use ORG $37AC",
       "to run it, not EXEC 14252", "check the address after END",
