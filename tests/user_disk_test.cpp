@@ -56,12 +56,12 @@ struct planned {
   run_plan plan;
 };
 
-planned plan_for(const std::string& old_line_bas, const std::optional<std::string>& disk,
-                 const output_choice& choice = {}) {
-  std::istringstream m_out(EXAMPLE_M_OUT);
+planned plan_of(const std::string& m_out, const std::string& old_line_bas, const std::optional<std::string>& disk,
+                const output_choice& choice) {
+  std::istringstream input(m_out);
   planned result;
   try {
-    result.plan = plan_run(m_out, {old_line_bas, disk}, choice);
+    result.plan = plan_run(input, {old_line_bas, disk}, choice);
     for (const conversion_warning& warning : result.plan.warnings) result.printed.push_back(warning_line(warning));
   } catch (const conversion_error& error) {
     result.status = 1;
@@ -71,6 +71,12 @@ planned plan_for(const std::string& old_line_bas, const std::optional<std::strin
     result.printed.push_back(error_line(path_of(error.about), 0, error.message));
   }
   return result;
+}
+
+// The same over the bundled example's M.OUT.
+planned plan_for(const std::string& old_line_bas, const std::optional<std::string>& disk,
+                 const output_choice& choice = {}) {
+  return plan_of(EXAMPLE_M_OUT, old_line_bas, disk, choice);
 }
 
 const new_file* file_named(const run_plan& plan, const std::string& path) {
@@ -278,19 +284,6 @@ std::string file_on(const run_plan& plan, const char* extension) {
   std::vector<disk_entry> files = files_on(disk);
   const disk_entry* file = find_file(files, DISK_FILE_NAME, extension);
   return file ? contents_of(disk, *file) : "(none)";
-}
-
-planned plan_of(const std::string& m_out, const std::string& old_line_bas, const std::optional<std::string>& disk,
-                const output_choice& choice) {
-  std::istringstream input(m_out);
-  planned result;
-  try {
-    result.plan = plan_run(input, {old_line_bas, disk}, choice);
-  } catch (const conversion_error& error) {
-    result.status = 1;
-    result.printed.push_back(error_line(path_of(error.about), error.place, error.message));
-  }
-  return result;
 }
 
 output_choice with_dsk() {

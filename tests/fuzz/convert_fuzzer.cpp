@@ -5,6 +5,7 @@
 // console.
 #include "diagnostic.hpp"
 #include "format.hpp"
+#include "fuzz_checks.hpp"
 #include "run.hpp"
 #include "test_support.hpp"
 
@@ -17,11 +18,6 @@
 #include <vector>
 
 namespace {
-
-[[noreturn]] void broken(const std::string& what, const std::string& detail) {
-  std::fprintf(stderr, "invariant broken: %s\n%s\n", what.c_str(), detail.c_str());
-  std::abort();
-}
 
 void check_loader(const std::string& loader) {
   parsed_loader parsed = parse_loader(loader);

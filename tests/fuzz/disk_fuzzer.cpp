@@ -12,6 +12,7 @@
 #include "disk_image.hpp"
 #include "disk_save.hpp"
 #include "format.hpp"
+#include "fuzz_checks.hpp"
 #include "run.hpp"
 #include "stored_program.hpp"
 
@@ -26,15 +27,6 @@
 
 namespace {
 
-// The bundled example's M.OUT, as lwasm wrote it.
-const char EXAMPLE_M_OUT[] =
-    "S01800005B6C77746F6F6C7320342E31385D2073322E61736DFC\r\n"
-    "S10737AC8E040086FD\r\n"
-    "S11337B06AA7808C060026F98E04EB318C09A6A03A\r\n"
-    "S11337C02704A78020F839504F4B454C4F414445BE\r\n"
-    "S10537D05200A1\r\n"
-    "S5030004F8\r\n"
-    "S90337AC19\r\n";
 
 // The example's loader with a line after 2050: the old line.bas.
 const char OLD_LINE_BAS[] =
@@ -42,18 +34,6 @@ const char OLD_LINE_BAS[] =
     "10 DATA 142,4,0,134,106,167,128,140,6,0,38,249,142,4,235,49,140,9,166,160,39,4,167,128,32,248,57,80,79,75,69,76"
     "\r\n\r\n20 DATA 79,65,68,69,82,0\r\n\r\n2000 FOR I=0 TO 37\r\n\r\n2010 READ K\r\n\r\n2020 POKE 14252+I,K\r\n\r\n"
     "2030 NEXT I\r\n\r\n2050 REM BEGIN CLIENT SECTION\r\n\r\n2060 EXEC 14252\r\n";
-
-[[noreturn]] void broken(const std::string& what, const std::string& detail) {
-  std::fprintf(stderr, "invariant broken: %s\n%s\n", what.c_str(), detail.c_str());
-  std::abort();
-}
-
-void check_printed(const std::string& printed) {
-  for (char c : printed) {
-    if (c < 0x20 || c > 0x7E) broken("a message with an unprintable character", printed);
-  }
-  if (printed.size() > CONSOLE_MESSAGE_WIDTH) broken("a message longer than two console lines", printed);
-}
 
 std::string disk_of(const std::uint8_t* data, std::size_t size) {
   std::string disk = blank_disk();

@@ -1,0 +1,33 @@
+// What the fuzz targets share: the bundled example's M.OUT, to convert
+// under what a target fuzzes, and the checks every run's output is held to.
+#pragma once
+
+#include "diagnostic.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// The bundled example's M.OUT, as lwasm wrote it.
+inline constexpr char EXAMPLE_M_OUT[] =
+    "S01800005B6C77746F6F6C7320342E31385D2073322E61736DFC\r\n"
+    "S10737AC8E040086FD\r\n"
+    "S11337B06AA7808C060026F98E04EB318C09A6A03A\r\n"
+    "S11337C02704A78020F839504F4B454C4F414445BE\r\n"
+    "S10537D05200A1\r\n"
+    "S5030004F8\r\n"
+    "S90337AC19\r\n";
+
+// Stops the fuzzer on an input that breaks what must hold, saying what.
+[[noreturn]] inline void broken(const std::string& what, const std::string& detail) {
+  std::fprintf(stderr, "invariant broken: %s\n%s\n", what.c_str(), detail.c_str());
+  std::abort();
+}
+
+// A message as printed: one printable line within two console lines.
+inline void check_printed(const std::string& printed) {
+  for (char c : printed) {
+    if (c < 0x20 || c > 0x7E) broken("a message with an unprintable character", printed);
+  }
+  if (printed.size() > CONSOLE_MESSAGE_WIDTH) broken("a message longer than two console lines", printed);
+}
