@@ -157,17 +157,22 @@ long long entry_offset(const program_summary& program) {
   return named && inside(program, *named) ? *named : 0;
 }
 
-stored_sizes sizes_of(std::string_view loader, std::string_view client) {
+stored_sizes sizes_of(std::string_view loader, const std::array<std::string, 3>& client) {
   stored_sizes sizes;
   // The loader uses Color BASIC's keywords only: each BASIC stores it alike.
   sizes.loader = stored_size(loader, basic_dialect::color);
-  if (client.empty()) return sizes;
-  sizes.client = stored_sizes_by_basic(client);
-  for (long long& size : sizes.client) size -= STORED_PROGRAM_END;
-  for (basic_dialect basic : {basic_dialect::color, basic_dialect::extended, basic_dialect::disk}) {
-    sizes.variables[static_cast<std::size_t>(basic)] = variables_size(client, basic);
+  for (std::size_t basic = 0; basic < client.size(); ++basic) {
+    if (client[basic].size() == STORED_PROGRAM_END) continue;
+    sizes.client[basic] = static_cast<long long>(client[basic].size()) - STORED_PROGRAM_END;
+    // A BASIC that stores the lines alike finds the same names in them.
+    bool same = basic > 0 && client[basic] == client[basic - 1];
+    sizes.variables[basic] = same ? sizes.variables[basic - 1] : variables_size(client[basic]);
   }
   return sizes;
+}
+
+stored_sizes sizes_of(std::string_view loader, std::string_view client) {
+  return sizes_of(loader, stored_programs_by_basic(client, 0));
 }
 
 namespace {

@@ -59,7 +59,9 @@ struct stored_sizes {
 };
 
 // The sizes of the loader's text and of the client section's lines, all
-// numbered above 2050, with the variables those lines make.
+// numbered above 2050, with the variables those lines make: from their
+// programs under each BASIC (stored_programs_by_basic()), or their text.
+stored_sizes sizes_of(std::string_view loader, const std::array<std::string, 3>& client);
 stored_sizes sizes_of(std::string_view loader, std::string_view client);
 
 // ---- A 16K CoCo 2 -----------------------------------------------------------

@@ -204,8 +204,7 @@ struct variable_scan {
 
 }  // namespace
 
-bool lines_read_data(std::string_view text, basic_dialect basic) {
-  const std::string stored = stored_program(text, basic, 0);
+bool lines_read_data(std::string_view stored) {
   variable_table table;
   for (const program_line& line : lines_of_program(stored)) {
     variable_scan scan{line.body, table};
@@ -215,8 +214,7 @@ bool lines_read_data(std::string_view text, basic_dialect basic) {
   return false;
 }
 
-long long variables_size(std::string_view text, basic_dialect basic) {
-  const std::string stored = stored_program(text, basic, 0);
+long long variables_size(std::string_view stored) {
   // The loader's own I and K are there before any line of the user's runs.
   variable_table table;
   const std::string loaders[] = {key_of(variable_kind::simple, "I", false), key_of(variable_kind::simple, "K", false)};

@@ -7,18 +7,16 @@
 // the ROM: counting it is the safe side).
 #pragma once
 
-#include "format.hpp"
-
 #include <string_view>
 
-// The bytes of variables the lines of text (numbered lines ending in CR LF,
-// the user's lines after 2050) make once typed into basic and run, beyond
-// the loader's own I and K: every distinct simple variable, DEF FN name and
+// The bytes of variables the lines of a program make when they run (the
+// user's lines after 2050, as stored_program() gives them), beyond the
+// loader's own I and K: every distinct simple variable, DEF FN name and
 // array. An array's bounds are DIM's where it gives plain numbers (decimal
 // or &H), 10 where it gives anything else or the array is used without
 // DIM.
-long long variables_size(std::string_view text, basic_dialect basic);
+long long variables_size(std::string_view stored);
 
-// Whether the lines of text READ (a READ outside quotes, remarks and DATA)
-// once typed into basic: such lines take the loader's own DATA first.
-bool lines_read_data(std::string_view text, basic_dialect basic);
+// Whether the lines of a program READ (a READ outside quotes, remarks and
+// DATA): such lines take the loader's own DATA first.
+bool lines_read_data(std::string_view stored);

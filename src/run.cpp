@@ -22,10 +22,12 @@ std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_vie
   std::string loader;
   program_summary program = convert(m_out, loader);
   client_section client = client_section_of(old_line_bas);
-  stored_sizes sizes = sizes_of(loader, client.text);
+  const std::array<std::string, 3> client_programs = stored_programs_by_basic(client.text, 0);
+  stored_sizes sizes = sizes_of(loader, client_programs);
   check_program_fits(program, sizes, disk);
   if (code != nullptr) {
-    *code = {program.bytes, entry_offset(program), lines_read_data(client.text, basic_dialect::disk)};
+    const std::string& on_disk = client_programs[static_cast<std::size_t>(basic_dialect::disk)];
+    *code = {program.bytes, entry_offset(program), lines_read_data(on_disk)};
   }
   std::vector<conversion_warning> warnings = input_warnings(program);
   warnings.insert(warnings.end(), client.warnings.begin(), client.warnings.end());

@@ -290,6 +290,21 @@ long long size_of(const std::vector<stored_line>& lines) {
   return size;
 }
 
+// The lines as they sit in memory from address start: each linked to the
+// next, then the two 0 bytes that end the program.
+std::string linked(const std::vector<stored_line>& lines, int start) {
+  std::string stored;
+  for (const stored_line& stored_line : lines) {
+    std::size_t next_line = static_cast<std::size_t>(start) + stored.size() + STORED_LINE_OVERHEAD + stored_line.size;
+    append_word(stored, static_cast<unsigned>(next_line));
+    append_word(stored, stored_line.number);
+    stored += stored_line.body;
+    stored += '\0';
+  }
+  stored.append(STORED_PROGRAM_END, '\0');
+  return stored;
+}
+
 }  // namespace
 
 typed_line typed_line_of(std::string_view keys, basic_dialect basic) {
@@ -298,7 +313,7 @@ typed_line typed_line_of(std::string_view keys, basic_dialect basic) {
   return line;
 }
 
-std::array<long long, 3> stored_sizes_by_basic(std::string_view text) {
+std::array<std::string, 3> stored_programs_by_basic(std::string_view text, int start) {
   std::array<std::vector<stored_line>, 3> programs;
   typed_line line;
   typed_line in_lesser;
@@ -310,12 +325,12 @@ std::array<long long, 3> stored_sizes_by_basic(std::string_view text) {
     // alike. Only the others are typed in again.
     for (basic_dialect basic : {basic_dialect::disk, basic_dialect::extended, basic_dialect::color}) {
       if (line.needs > basic) type_into(keys, basic, in_lesser);
-      type_in(programs[static_cast<std::size_t>(basic)], line.needs > basic ? in_lesser : line, false);
+      type_in(programs[static_cast<std::size_t>(basic)], line.needs > basic ? in_lesser : line, true);
     }
   });
-  std::array<long long, 3> sizes{};
-  for (std::size_t basic = 0; basic < sizes.size(); ++basic) sizes[basic] = size_of(programs[basic]);
-  return sizes;
+  std::array<std::string, 3> stored;
+  for (std::size_t basic = 0; basic < stored.size(); ++basic) stored[basic] = linked(programs[basic], start);
+  return stored;
 }
 
 long long stored_size(std::string_view text, basic_dialect basic) {
@@ -323,17 +338,7 @@ long long stored_size(std::string_view text, basic_dialect basic) {
 }
 
 std::string stored_program(std::string_view text, basic_dialect basic, int start) {
-  std::vector<stored_line> lines = typed_program(text, basic, true);
-  std::string stored;
-  for (const stored_line& stored_line : lines) {
-    std::size_t next_line = static_cast<std::size_t>(start) + stored.size() + STORED_LINE_OVERHEAD + stored_line.size;
-    append_word(stored, static_cast<unsigned>(next_line));
-    append_word(stored, stored_line.number);
-    stored += stored_line.body;
-    stored += '\0';
-  }
-  stored.append(STORED_PROGRAM_END, '\0');
-  return stored;
+  return linked(typed_program(text, basic, true), start);
 }
 
 namespace {

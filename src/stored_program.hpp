@@ -36,10 +36,9 @@ std::string stored_program(std::string_view text, basic_dialect basic, int start
 // The bytes text takes once typed into basic (VARTAB - TXTTAB).
 long long stored_size(std::string_view text, basic_dialect basic);
 
-// The bytes text takes once typed into each BASIC (VARTAB - TXTTAB),
-// indexed by basic_dialect; crunched once for all the BASICs that store it
-// alike.
-std::array<long long, 3> stored_sizes_by_basic(std::string_view text);
+// stored_program() of text under each BASIC, indexed by basic_dialect; a
+// line is crunched once for all the BASICs that store it alike.
+std::array<std::string, 3> stored_programs_by_basic(std::string_view text, int start);
 
 // ---- Back from the stored form -----------------------------------------------
 

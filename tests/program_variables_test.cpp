@@ -7,6 +7,7 @@
 #include "coco_checks.hpp"
 #include "format.hpp"
 #include "run.hpp"
+#include "stored_program.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 namespace {
 
 long long variables_of(const std::string& lines, basic_dialect basic = basic_dialect::disk) {
-  return variables_size(lines, basic);
+  return variables_size(stored_program(lines, basic, 0));
 }
 
 }  // namespace
