@@ -109,15 +109,15 @@ std::string loader_with_taken_lines(std::istream& m_out, const taken_back& taken
   return line_bas;
 }
 
-// line.bas, then the whole program on tape as line.cas and as line.wav,
-// and on disk as line.dsk, as chosen, all from the one text of line.bas.
-// LINE.BIN is left off where the user's lines READ: run without the
-// loader, they would READ its DATA.
+// LINE.BIN, left off where the user's lines READ: run without the loader,
+// they would READ its DATA.
 std::optional<std::string> binary_for_disk(const machine_code& code) {
   if (code.lines_read) return std::nullopt;
   return machine_code_file(code.bytes, LOAD_ADDRESS, LOAD_ADDRESS + static_cast<int>(code.entry_offset));
 }
 
+// line.bas, then the whole program on tape as line.cas and as line.wav,
+// and on disk as line.dsk, as chosen, all from the one text of line.bas.
 std::vector<new_file> output_files(std::string line_bas, const output_choice& choice,
                                    const std::optional<std::string>& old_disk, const machine_code& code) {
   std::vector<new_file> files;
@@ -141,8 +141,12 @@ run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice
   const disk_use disk = choice.dsk ? disk_use::asked : old.line_dsk ? disk_use::already_there : disk_use::none;
   run_plan plan;
   machine_code code;
-  std::string line_bas = taken ? loader_with_taken_lines(m_out, *taken, disk, plan.warnings, code) : std::string();
-  if (!taken) plan.warnings = make_loader(m_out, old.line_bas, line_bas, {}, disk, &code);
+  std::string line_bas;
+  if (taken) {
+    line_bas = loader_with_taken_lines(m_out, *taken, disk, plan.warnings, code);
+  } else {
+    plan.warnings = make_loader(m_out, old.line_bas, line_bas, {}, disk, &code);
+  }
   plan.files = output_files(std::move(line_bas), choice, old.line_dsk, code);
   // The old line.bas's own lines after 2050 are not lost for the CoCo's.
   if (taken && taken->lines_differ) {
