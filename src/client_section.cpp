@@ -51,6 +51,11 @@ std::string_view without_trailing_spaces(std::string_view line) {
 
 bool is_marker(std::string_view line) { return without_trailing_spaces(line) == CLIENT_SECTION_LINE; }
 
+// The line "2050 REM BEGIN CLIENT SECTION", the first if there are more.
+std::vector<text_line>::const_iterator marker_in(const std::vector<text_line>& lines) {
+  return std::find_if(lines.begin(), lines.end(), [](const text_line& line) { return is_marker(line.text); });
+}
+
 // A line as the console can show it in a message: at most 16 characters.
 std::string shown(std::string_view line) {
   line = without_trailing_spaces(line.substr(std::min(line.find_first_not_of(' '), line.size())));
@@ -249,22 +254,19 @@ void check_is_text(std::string_view text) {
 }  // namespace
 
 std::optional<file_error> read_old_loader(const std::string& path, std::string& text) {
-  whole_file old = read_whole_file(path, MAX_OLD_LOADER_SIZE, text);
-  if (old.reason && old.reason->kind == failure_kind::not_a_file) {
-    return file_error{path, "cannot replace: " + old.reason->text};
-  }
-  if (old.reason) return file_error{path, "cannot read it to keep your lines after 2050: " + old.reason->text};
-  if (old.over_limit) {
-    return file_error{path, "it is over 1 MB, no loader with your lines: move it away, or cut it down"};
-  }
-  return std::nullopt;
+  std::optional<std::string> read;
+  std::optional<file_error> error =
+      read_earlier_file(path, MAX_OLD_LOADER_SIZE, "keep your lines after 2050",
+                        "it is over 1 MB, no loader with your lines: move it away, or cut it down", read);
+  text = read.value_or("");
+  return error;
 }
 
 client_section client_section_of(std::string_view old_loader) {
   check_is_text(old_loader);
   if (old_loader.starts_with(UTF8_BYTE_ORDER_MARK)) old_loader.remove_prefix(sizeof UTF8_BYTE_ORDER_MARK - 1);
   const std::vector<text_line> lines = lines_of(old_loader);
-  auto marker = std::find_if(lines.begin(), lines.end(), [](const text_line& line) { return is_marker(line.text); });
+  auto marker = marker_in(lines);
   if (marker == lines.end()) {
     check_without_marker(lines);
     return {};
@@ -285,7 +287,7 @@ std::string untypable_character(std::string_view line) {
 marked_text split_at_marker(std::string_view old_loader) {
   if (old_loader.starts_with(UTF8_BYTE_ORDER_MARK)) old_loader.remove_prefix(sizeof UTF8_BYTE_ORDER_MARK - 1);
   const std::vector<text_line> lines = lines_of(old_loader);
-  auto marker = std::find_if(lines.begin(), lines.end(), [](const text_line& line) { return is_marker(line.text); });
+  auto marker = marker_in(lines);
   if (marker == lines.end()) return {old_loader, static_cast<long long>(lines.size()), std::nullopt};
   marked_text split{old_loader.substr(0, static_cast<std::size_t>(marker->text.data() - old_loader.data())),
                     marker - lines.begin(), ""};

@@ -159,25 +159,27 @@ std::optional<file_error> open_input(const std::string& path, int& fd) {
   return file_error{full_path(path), "cannot open: " + reason->text};
 }
 
-whole_file read_whole_file(const std::string& path, std::size_t limit, std::string& text) {
-  text.clear();
-  whole_file file;
+std::optional<file_error> read_earlier_file(const std::string& path, std::size_t limit, const std::string& purpose,
+                                            const std::string& too_large, std::optional<std::string>& text) {
+  text.reset();
   int fd = -1;
-  if ((file.reason = open_regular_file(path, fd))) {
-    if (file.reason->kind == failure_kind::not_found) file.reason.reset();
-    return file;
+  if (failure reason = open_regular_file(path, fd)) {
+    if (reason->kind == failure_kind::not_found) return std::nullopt;
+    if (reason->kind == failure_kind::not_a_file) return file_error{path, "cannot replace: " + reason->text};
+    return file_error{path, "cannot read it to " + purpose + ": " + reason->text};
   }
-  file.found = true;
+  text.emplace();
   std::array<char, 1 << 14> block;  // filled by each read, so never cleared
-  for (long count; !file.reason && !file.over_limit && (count = read_some(fd, block.data(), block.size())) != 0;) {
+  std::optional<file_error> error;
+  for (long count; !error && (count = read_some(fd, block.data(), block.size())) != 0;) {
     if (count < 0) {
-      file.reason = errno_failure(errno);
-    } else {
-      file.over_limit = text.append(block.data(), static_cast<std::size_t>(count)).size() > limit;
+      error = file_error{path, "cannot read it to " + purpose + ": " + errno_failure(errno).text};
+    } else if (text->append(block.data(), static_cast<std::size_t>(count)).size() > limit) {
+      error = file_error{path, too_large};
     }
   }
   close_input(fd);
-  return file;
+  return error;
 }
 
 input_file_buffer::~input_file_buffer() { close_input(fd); }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "diagnostic.hpp"
-#include "native_file.hpp"
 
 #include <array>
 #include <istream>
@@ -18,16 +17,12 @@
 // folder.
 std::optional<file_error> open_input(const std::string& path, int& fd);
 
-// An earlier run's file, read whole to be kept from or saved into: found
-// when there is one, and then either read to its end, or cut off past
-// limit bytes, or refused for a reason (a folder, FIFO, device or socket
-// at once, never waited on; a link is followed).
-struct whole_file {
-  bool found = false;
-  bool over_limit = false;
-  failure reason;
-};
-whole_file read_whole_file(const std::string& path, std::size_t limit, std::string& text);
+// An earlier run's file at path, read whole into text to be kept from or
+// saved into (purpose: "keep your lines after 2050"); nothing when there
+// is none. A link is followed; a folder, FIFO, device or socket is refused
+// at once, never waited on. Past limit bytes, too_large is the error.
+std::optional<file_error> read_earlier_file(const std::string& path, std::size_t limit, const std::string& purpose,
+                                            const std::string& too_large, std::optional<std::string>& text);
 
 // Reads an open file in blocks and closes it at the end of its life. A
 // failed read sets errno and makes the stream bad, so it can never pass for

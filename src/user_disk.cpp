@@ -33,8 +33,11 @@ std::optional<std::string> program_of(std::string_view disk, const disk_entry& f
   return contents.substr(std::min<std::size_t>(contents.size(), TOKENIZED_FILE_HEADER));
 }
 
-const disk_entry& line_bas_on(const std::vector<disk_entry>& files) {
-  return *find_file(files, DISK_FILE_NAME, DISK_FILE_EXTENSION);
+// The program of LINE.BAS on the disk; nothing when there is none, or it
+// is no BASIC file.
+std::optional<std::string> line_bas_program(std::string_view disk, const std::vector<disk_entry>& files) {
+  const disk_entry* line_bas = find_file(files, DISK_FILE_NAME, DISK_FILE_EXTENSION);
+  return line_bas ? program_of(disk, *line_bas) : std::nullopt;
 }
 
 bool same_line(const program_line& a, const program_line& b) { return a.number == b.number && a.body == b.body; }
@@ -88,18 +91,10 @@ void take_lines_after_marker(const std::vector<program_line>& lines, taken_back&
 }  // namespace
 
 std::optional<file_error> read_old_disk(const std::string& path, std::optional<std::string>& disk) {
-  std::string text;
-  whole_file old = read_whole_file(path, MAX_OLD_DISK_SIZE, text);
-  if (old.reason && old.reason->kind == failure_kind::not_a_file) {
-    return file_error{path, "cannot replace: " + old.reason->text};
-  }
-  if (old.reason) return file_error{path, "cannot read it to save LINE.BAS into it: " + old.reason->text};
-  if (old.over_limit) {
-    return file_error{path, "it is over 4 MB, not the 35-track one-sided disk Disk BASIC formats (" +
-                                std::to_string(DISK_IMAGE_SIZE) + " bytes): move it away"};
-  }
-  if (old.found) disk = std::move(text);
-  return std::nullopt;
+  return read_earlier_file(path, MAX_OLD_DISK_SIZE, "save LINE.BAS into it",
+                           "it is over 4 MB, not the 35-track one-sided disk Disk BASIC formats (" +
+                               std::to_string(DISK_IMAGE_SIZE) + " bytes): move it away",
+                           disk);
 }
 
 disk_program program_on_disk(std::string_view disk, std::string_view old_line_bas) {
@@ -107,13 +102,13 @@ disk_program program_on_disk(std::string_view disk, std::string_view old_line_ba
   const disk_entry* line_bas = find_file(files, DISK_FILE_NAME, DISK_FILE_EXTENSION);
   if (line_bas == nullptr) return disk_program::none;
   if (carries_own_mark(disk, *line_bas)) return disk_program::own;
-  std::optional<std::string> program = program_of(disk, *line_bas);
+  std::optional<std::string> program = line_bas_program(disk, files);
   bool same = program && same_program(*program, stored_program(old_line_bas, basic_dialect::disk, DISK_PROGRAM_START));
   return same ? disk_program::own : disk_program::other;
 }
 
 taken_back take_back(std::string_view disk, std::string_view old_line_bas) {
-  const std::string program = program_of(disk, line_bas_on(files_on(disk))).value_or("");
+  const std::string program = line_bas_program(disk, files_on(disk)).value_or("");
   const std::vector<program_line> lines = lines_of_program(program);
   if (std::none_of(lines.begin(), lines.end(), [](const program_line& line) {
         return line.number == CLIENT_SECTION_LINE_NUMBER;

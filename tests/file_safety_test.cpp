@@ -784,3 +784,38 @@ TEST(FaultInjection, EveryDescriptorOfTheOldFilesIsClosedBeforeTheFirstRename) {
   EXPECT_TRUE(open_now.empty()) << open_now.size() << " still open at the first rename, as descriptor "
                                 << (open_now.empty() ? "" : *open_now.begin());
 }
+
+TEST(FileSafety, AnOldLoaderLeasedByAnotherRunIsReadOnceTheLeaseIsGiven) {
+  // Another run asking whether line.bas is open holds a lease on it for a
+  // moment: this run's opening waits for it, as the kernel asks the holder
+  // to give it up, instead of failing. The holder here takes a second.
+  tool_folder folder;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+  write_file(folder.output, OLD_LOADER);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    signal(SIGIO, SIG_IGN);
+    int fd = open(folder.output.c_str(), O_RDONLY);
+    char leased = fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+    if (write(ready[1], &leased, 1) != 1) _exit(1);
+    usleep(1000000);
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    close(fd);
+    _exit(0);
+  }
+  close(ready[1]);
+  char leased = 'n';
+  ASSERT_EQ(read(ready[0], &leased, 1), 1);
+  close(ready[0]);
+  if (leased != 'y') {
+    exit_status(holder);
+    GTEST_SKIP() << "this file system takes no leases";
+  }
+  run_result result = folder.run();
+  EXPECT_EQ(exit_status(holder), 0);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(read_file(folder.output), read_file(fs::path(EXAMPLES_DIR) / "line.bas"));
+}
