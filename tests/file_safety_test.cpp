@@ -680,7 +680,7 @@ TEST(FileSafety, OverlappingRunsOnlyEverShowAWholeLoader) {
   EXPECT_EQ(seen_broken, "") << "a reader saw something that is not a whole loader";
   EXPECT_GT(reads.load(), 200);
   // Runs refuse each other while one reads line.bas, the more so in a slow
-  // (sanitized) build: 280 of 1200 went in there, near 700 in a plain one.
+  // (sanitized) build: 280 of 1200 went in there, 916 in a plain one.
   // Enough must go in for the loaders seen to mean something.
   EXPECT_GT(replaced, 100) << "runs that put their loader in place";
   // Only a killed run can leave its temporary file behind.
