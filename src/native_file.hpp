@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Why a call failed: what it comes to for the user, and the system's own
 // words (or, for a file of the wrong kind, what it is).
@@ -22,6 +23,8 @@ enum class failure_kind {
   too_large,
   in_use,
   not_a_file,
+  write_protected,   // the user took away the owner's right to write it
+  named_by_program,  // a running program names it on its command line
 };
 struct system_failure {
   failure_kind kind = failure_kind::other;
@@ -78,6 +81,32 @@ void close_quietly(native_file& file);
 // opens the file itself. Windows refuses the rename of a file held open
 // by itself.
 failure check_not_open_elsewhere(const std::string& path);
+
+// A write_protected failure when the file at path is there and its owner
+// may not write it: on POSIX systems its mode's owner write bit clear
+// (chmod a-w, as a user protects a disk image and emulators then mount it
+// read-only), on Windows its read-only attribute. Nothing when there is no
+// such file, or it is no regular file (the replacing says so on its own).
+failure check_not_write_protected(const std::string& path);
+
+// How the user gives back the right to write the file at path, in the
+// words of this system: "chmod u+w <path>".
+std::string write_permission_fix(const std::string& path);
+
+// The first of files that a running program of this user names on its
+// command line: an argument that leads, from that program's working
+// folder, to the same file. An emulator started on line.dsk keeps the
+// whole disk in memory and holds no file open, then writes its copy back
+// when it quits, over the new one. Leaves out this run and the programs
+// that started it, as a script running pokeloader may name the files
+// itself. file is the index into files; failure names the program and its
+// process ("xroar (process 4711)"). Nothing where the system cannot tell
+// (only Linux shows other programs' command lines).
+struct program_naming {
+  std::size_t file = 0;
+  system_failure failure;
+};
+std::optional<program_naming> find_program_naming(const std::vector<std::string>& files);
 
 // Puts the file at from in the place of to in one step: at every moment to
 // is either the old file or the new one.

@@ -1,13 +1,19 @@
 // The file operations of native_file.hpp on POSIX systems.
 #include "native_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -194,6 +200,171 @@ failure check_not_open_elsewhere(const std::string& path) {
 #endif
   return std::nullopt;
 }
+
+failure check_not_write_protected(const std::string& path) {
+  struct stat status;
+  // Through links: what is replaced is the file they lead to.
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if ((status.st_mode & S_IWUSR) != 0) return std::nullopt;
+  return system_failure{failure_kind::write_protected, "its owner may not write it"};
+}
+
+std::string write_permission_fix(const std::string& path) { return "chmod u+w " + path; }
+
+#ifdef __linux__
+namespace {
+
+// A file of /proc whole, or nothing when it cannot be read: the program
+// may have ended meanwhile, or belong to somebody else. A read that does
+// not fill the block is the file's end there: the scan of every program
+// takes one read each.
+std::optional<std::string> proc_file(int proc, const std::string& path) {
+  int fd = openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text(std::in_place);
+  char block[4096];
+  for (ssize_t count = sizeof block; count == static_cast<ssize_t>(sizeof block);) {
+    count = read(fd, block, sizeof block);
+    if (count < 0 && errno == EINTR) {
+      count = sizeof block;
+    } else if (count < 0) {
+      text.reset();
+    } else {
+      text->append(block, static_cast<std::size_t>(count));
+    }
+  }
+  close(fd);
+  return text;
+}
+
+// "<process>/<what>", for a call relative to /proc.
+std::string proc_path(pid_t process, const char* what) { return std::to_string(process) + "/" + what; }
+
+// This run and the programs that started it, up to the first process.
+std::vector<pid_t> this_run_and_its_starters(int proc) {
+  std::vector<pid_t> chain{getpid()};
+  for (pid_t parent = getppid(); parent > 1 && chain.size() < 256;) {
+    chain.push_back(parent);
+    // "<pid> (<name>) <state> <parent> ...", where the name may hold any
+    // character: read past its last parenthesis.
+    std::optional<std::string> status = proc_file(proc, proc_path(parent, "stat"));
+    std::size_t name_end = status ? status->rfind(')') : std::string::npos;
+    int next = 0;
+    if (name_end == std::string::npos || std::sscanf(status->c_str() + name_end + 1, " %*c %d", &next) != 1) break;
+    parent = next;
+  }
+  return chain;
+}
+
+std::string last_name_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// A file the programs' command lines are searched for: what it is, and
+// the names an argument leading to it ends in (its own, and the one of the
+// file its links lead to).
+struct sought_file {
+  std::size_t index;
+  dev_t device;
+  ino_t inode;
+  std::vector<std::string> names;
+};
+
+std::vector<sought_file> sought_files(const std::vector<std::string>& files) {
+  std::vector<sought_file> sought;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    struct stat status;
+    if (stat(files[index].c_str(), &status) != 0) continue;
+    sought_file file{index, status.st_dev, status.st_ino, {last_name_of(files[index])}};
+    char resolved[PATH_MAX];
+    if (realpath(files[index].c_str(), resolved) != nullptr) file.names.push_back(last_name_of(resolved));
+    sought.push_back(std::move(file));
+  }
+  return sought;
+}
+
+// The file among sought that argument leads to, from the folder the
+// program runs in. Only an argument ending in one of a file's names is
+// looked up, so that the many arguments of every program cost nothing: a
+// link of another name to the file is not seen.
+const sought_file* file_named_by(int proc, pid_t process, const std::string& argument,
+                                 const std::vector<sought_file>& sought) {
+  for (const sought_file& file : sought) {
+    if (std::find(file.names.begin(), file.names.end(), last_name_of(argument)) == file.names.end()) continue;
+    std::string path = argument.starts_with('/') ? argument : proc_path(process, "cwd/") + argument;
+    struct stat status;
+    if (fstatat(proc, path.c_str(), &status, 0) == 0 && status.st_dev == file.device && status.st_ino == file.inode) {
+      return &file;
+    }
+  }
+  return nullptr;
+}
+
+// The file a program's command line names, an option's value after its
+// '=' too; the program itself (its first word) left out.
+const sought_file* file_named_in(int proc, pid_t process, const std::string& command_line,
+                                 const std::vector<sought_file>& sought) {
+  for (std::size_t at = command_line.find('\0'); at != std::string::npos && at + 1 < command_line.size();) {
+    std::size_t end = command_line.find('\0', at + 1);
+    std::string argument = command_line.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+    at = end;
+    const sought_file* file = file_named_by(proc, process, argument, sought);
+    std::size_t equals = argument.find('=');
+    if (file == nullptr && equals != std::string::npos) {
+      file = file_named_by(proc, process, argument.substr(equals + 1), sought);
+    }
+    if (file != nullptr) return file;
+  }
+  return nullptr;
+}
+
+bool same_user(int proc, pid_t process) {
+  struct stat status;
+  return fstatat(proc, std::to_string(process).c_str(), &status, 0) == 0 && status.st_uid == geteuid();
+}
+
+// The program named, for a message: "xroar (process 4711)".
+std::string program_text(int proc, pid_t process) {
+  std::string name = proc_file(proc, proc_path(process, "comm")).value_or("a program");
+  if (name.ends_with('\n')) name.pop_back();
+  return name + " (process " + std::to_string(process) + ")";
+}
+
+// The first file of sought another program of this user names, the
+// programs that started this run left out.
+std::optional<program_naming> naming_in(int proc, DIR* processes, const std::vector<sought_file>& sought) {
+  std::optional<std::vector<pid_t>> starters;  // found only once a program names a file
+  const pid_t self = getpid();
+  for (const dirent* entry; (entry = readdir(processes)) != nullptr;) {
+    char* end = nullptr;
+    long number = std::strtol(entry->d_name, &end, 10);
+    auto process = static_cast<pid_t>(number);
+    if (*end != '\0' || number <= 0 || process == self) continue;
+    std::optional<std::string> command_line = proc_file(proc, proc_path(process, "cmdline"));
+    const sought_file* file = command_line ? file_named_in(proc, process, *command_line, sought) : nullptr;
+    if (file == nullptr || !same_user(proc, process)) continue;
+    if (!starters) starters = this_run_and_its_starters(proc);
+    if (std::find(starters->begin(), starters->end(), process) != starters->end()) continue;
+    return program_naming{file->index, {failure_kind::named_by_program, program_text(proc, process)}};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// It is a check, not a lock, like the lease: a program started a moment
+// later is not kept out, and one given the file through its menus names it
+// nowhere.
+std::optional<program_naming> find_program_naming(const std::vector<std::string>& files) {
+  const std::vector<sought_file> sought = sought_files(files);
+  if (sought.empty()) return std::nullopt;
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return std::nullopt;
+  std::optional<program_naming> found = naming_in(dirfd(processes), processes, sought);
+  closedir(processes);
+  return found;
+}
+#else
+std::optional<program_naming> find_program_naming(const std::vector<std::string>&) { return std::nullopt; }
+#endif
 
 failure rename_over(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) != 0) return failure_of(errno);

@@ -172,6 +172,18 @@ void close_quietly(native_file& file) {
 // The rename itself is refused while another program holds the file.
 failure check_not_open_elsewhere(const std::string&) { return std::nullopt; }
 
+failure check_not_write_protected(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return std::nullopt;
+  return system_failure{failure_kind::write_protected, "its read-only attribute is set"};
+}
+
+std::string write_permission_fix(const std::string&) { return "clear its read-only attribute"; }
+
+// Windows shows no other program's command line to a plain program.
+std::optional<program_naming> find_program_naming(const std::vector<std::string>&) { return std::nullopt; }
+
 failure rename_over(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return std::nullopt;

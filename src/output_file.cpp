@@ -64,13 +64,34 @@ failure fill(const std::string& model, native_file& file, const std::function<fa
   return flush_and_close(file);
 }
 
-// The new text, complete and on the disk, in a file of this run's own
-// beside the one it replaces.
-std::optional<file_error> stage(const new_file& wanted, const name_source& unique, staged_file& staged) {
+// Where the file goes, and whether it may be replaced at all: not a file
+// another program holds open, nor one the user protected.
+std::optional<file_error> check_target(const new_file& wanted, staged_file& staged) {
   staged.path = wanted.path;
   failure reason = resolve_replace_target(wanted.path, staged.target);
   if (!reason) reason = check_not_open_elsewhere(staged.target);
+  if (!reason) reason = check_not_write_protected(staged.target);
   if (reason) return file_error{wanted.path, output_failure_text(output_step::replace, *reason, wanted.path)};
+  return std::nullopt;
+}
+
+// Every file checked before any is made: none held open, protected, or
+// named by a running program (an emulator that keeps it in memory).
+std::optional<file_error> check_targets(const std::vector<new_file>& files, std::vector<staged_file>& staged) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (std::optional<file_error> error = check_target(files[i], staged[i])) return error;
+    paths.push_back(files[i].path);
+  }
+  std::optional<program_naming> named = find_program_naming(paths);
+  if (!named) return std::nullopt;
+  const std::string& path = files[named->file].path;
+  return file_error{path, output_failure_text(output_step::replace, named->failure, path)};
+}
+
+// The new text, complete and on the disk, in a file of this run's own
+// beside the one it replaces.
+std::optional<file_error> stage(const new_file& wanted, const name_source& unique, staged_file& staged) {
   auto create = [&](const std::string& name, system_failure& reason) {
     return create_new_file(name, staged.file, reason);
   };
@@ -201,6 +222,12 @@ std::string output_failure_text(output_step step, const system_failure& failure,
     case failure_kind::in_use:
       // Windows words this at length, and it adds nothing.
       return action + name + " is open in another program: close it there";
+    case failure_kind::write_protected:
+      // On the disk the CoCo's own words: it cannot save there either.
+      return action + name + (name.ends_with(".dsk") ? " is write-protected (?WP ERROR): " : " is read-only: ") +
+             write_permission_fix(path) + " to let pokeloader replace it";
+    case failure_kind::named_by_program:
+      return action + failure.text + " has " + name + " on its command line: quit it, or eject it, first";
     case failure_kind::not_a_file:
     case failure_kind::other:
       break;
@@ -222,7 +249,7 @@ std::string unique_text() {
 
 replace_result replace_files(const std::vector<new_file>& files, const name_source& unique) {
   std::vector<staged_file> staged(files.size());
-  std::optional<file_error> error;
+  std::optional<file_error> error = check_targets(files, staged);
   for (std::size_t i = 0; i < files.size() && !error; ++i) error = stage(files[i], unique, staged[i]);
   // The last file to go in needs no way back: nothing after it can fail.
   for (std::size_t i = 0; i + 1 < files.size() && !error; ++i) error = keep_old_text(staged[i], unique);

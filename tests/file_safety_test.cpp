@@ -34,6 +34,20 @@ bool strace_works() {
   return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
+// strace, in a process namespace of its own where that can be made (as
+// root). A run reads the command line of every program there is, to find
+// an emulator holding its files: counted by strace's when=, those calls
+// would make the same call of a traced run another in the next run each
+// time a program starts or ends elsewhere. In a namespace of its own the
+// run sees the same few programs every time.
+std::string strace() {
+  static const std::string command =
+      std::system("unshare --pid --fork --mount-proc true >/dev/null 2>&1") == 0
+          ? "unshare --pid --fork --mount-proc strace"
+          : "strace";
+  return command;
+}
+
 // One system call of a traced run: its name, which call of that name it
 // was (from 1, as strace's when= counts), and its arguments.
 struct traced_call {
@@ -46,7 +60,7 @@ struct traced_call {
 // say (" -e inject=link:error=EPERM").
 std::vector<traced_call> trace_of(tool_folder& folder, const std::string& arguments = "",
                                   const std::string& injected = "") {
-  run_result traced = folder.run_with("strace -o trace.txt" + injected, arguments);
+  run_result traced = folder.run_with(strace() + " -o trace.txt" + injected, arguments);
   EXPECT_EQ(traced.status, 0) << traced.err;
   std::vector<traced_call> calls;
   std::map<std::string, int> seen;
@@ -103,7 +117,7 @@ struct injected_run {
 injected_run run_failing(tool_folder& folder, const traced_call& call, const char* error,
                          const std::vector<watched_file>& files, const std::string& arguments = "") {
   for (const watched_file& file : files) write_file(file.path, file.old_text);
-  std::string inject = "strace -o /dev/null -e inject=" + call.name + ":error=" + error +
+  std::string inject = strace() + " -o /dev/null -e inject=" + call.name + ":error=" + error +
                        ":when=" + std::to_string(call.occurrence);
   return {call, folder.run_with(inject, arguments)};
 }
@@ -196,8 +210,8 @@ TEST(FaultInjection, EveryFailingFileSystemCallIsReportedAndKeepsTheOldLoader) {
             "cut now may lose it: its folder was not flushed (Input/output error)\n");
   expect_fits(fsyncs[1]->result.err.substr(0, fsyncs[1]->result.err.size() - 1), "folder flush");
   // Opening the folder, on the way to its flush, failing is the same warning.
-  EXPECT_EQ(result_of("openat", "O_DIRECTORY").status, 0);
-  EXPECT_EQ(result_of("openat", "O_DIRECTORY").err,
+  EXPECT_EQ(result_of("openat", "as11\", O_RDONLY|O_CLOEXEC|O_DIRECTORY").status, 0);
+  EXPECT_EQ(result_of("openat", "as11\", O_RDONLY|O_CLOEXEC|O_DIRECTORY").err,
             "pokeloader: warning: c:/coco/as11/line.bas: the new loader is in place, but a power "
             "cut now may lose it: its folder was not flushed (Input/output error)\n");
 
@@ -380,17 +394,17 @@ TEST(FaultInjection, TheTapeAndDiskFilesAndTheLoaderChangeTogetherWhenTheDiskFai
   traced_call second = first_call(calls, "openat", "line.cas.");
   traced_call disk = first_call(calls, "openat", "line.dsk.");
   expect_nothing_changed({"a full disk", "",
-                          "strace -o /dev/null -e inject=write:error=ENOSPC:when=" + std::to_string(sound.occurrence),
+                          strace() + " -o /dev/null -e inject=write:error=ENOSPC:when=" + std::to_string(sound.occurrence),
                           "line.wav: cannot write: the disk is full (No space left on device)"});
   expect_nothing_changed({"a failure after the first temporary file is written", "",
-                          "strace -o /dev/null -e inject=openat:error=EIO:when=" + std::to_string(second.occurrence),
+                          strace() + " -o /dev/null -e inject=openat:error=EIO:when=" + std::to_string(second.occurrence),
                           "line.cas: cannot write: Input/output error"});
   expect_nothing_changed({"a failure after the other temporary files are written", "",
-                          "strace -o /dev/null -e inject=openat:error=EIO:when=" + std::to_string(disk.occurrence),
+                          strace() + " -o /dev/null -e inject=openat:error=EIO:when=" + std::to_string(disk.occurrence),
                           "line.dsk: cannot write: Input/output error"});
   if (!chattr_works()) GTEST_SKIP() << "chattr +i needs root and a file system that knows it";
   expect_nothing_changed({"an immutable line.cas on a disk without hard links", "chattr +i c:/coco/as11/line.cas",
-                          "strace -o /dev/null -e inject=link:error=EPERM", IMMUTABLE_CAS});
+                          strace() + " -o /dev/null -e inject=link:error=EPERM", IMMUTABLE_CAS});
 }
 
 namespace {
@@ -425,7 +439,7 @@ leftovers run_injected(bool old_loader, const std::string& injected) {
   fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
   if (old_loader) write_file(folder.output, OLD_LOADER);
   write_file(folder.cas, OLD_TAPE);
-  leftovers left{folder.run_with("strace -o /dev/null" + injected, "--cas"), "(none)", read_file(folder.cas), {}};
+  leftovers left{folder.run_with(strace() + " -o /dev/null" + injected, "--cas"), "(none)", read_file(folder.cas), {}};
   if (fs::exists(folder.output)) left.line_bas = read_file(folder.output);
   for (const auto& entry : fs::directory_iterator(folder.as11)) {
     if (entry.path().extension() == ".tmp") left.temporaries.push_back(read_file(entry.path()));
@@ -548,7 +562,7 @@ TEST(FaultInjection, AKillInTheMiddleLeavesTheOldLoaderWhole) {
   fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
   for (const char* call : {"write", "fsync", "close", "rename"}) {
     write_file(folder.output, OLD_LOADER);
-    run_result killed = folder.run_with(std::string("strace -o /dev/null -e inject=") + call +
+    run_result killed = folder.run_with(strace() + " -o /dev/null -e inject=" + call +
                                         ":signal=KILL:when=1");
     EXPECT_NE(killed.status, 0) << call;
     EXPECT_EQ(read_file(folder.output), OLD_LOADER) << call;
@@ -751,7 +765,7 @@ TEST(FaultInjection, AnOldLoaderThatCannotBeOpenedStopsTheRunWithItsLinesKept) {
       {"EMFILE", "Too many open files"},
   };
   for (const open_case& c : cases) {
-    run_result result = folder.run_with("strace -o /dev/null" + inject(open_old, c.error));
+    run_result result = folder.run_with(strace() + " -o /dev/null" + inject(open_old, c.error));
     EXPECT_EQ(result.status, 1) << c.error;
     EXPECT_EQ(result.err, std::string("pokeloader: c:/coco/as11/line.bas: cannot read it to keep your lines after "
                                       "2050: ") + c.words + "\n");
@@ -769,7 +783,7 @@ TEST(FaultInjection, EveryDescriptorOfTheOldFilesIsClosedBeforeTheFirstRename) {
   // rename.
   tool_folder folder;
   std::vector<watched_file> files = tape_files(folder);
-  run_result traced = folder.run_with("strace -o trace.txt -e trace=openat,close,rename,link -e inject=link:error=EPERM",
+  run_result traced = folder.run_with(strace() + " -o trace.txt -e trace=openat,close,rename,link -e inject=link:error=EPERM",
                                       ALL_FILES);
   ASSERT_EQ(traced.status, 0) << traced.err;
   std::istringstream trace(read_file(folder.home.path / "trace.txt"));

@@ -138,7 +138,7 @@ TEST(OutputFile, GivesUpWhenEveryNameIsTaken) {
 }
 
 TEST(OutputFile, KeepsTheOldLoadersPermissions) {
-  for (mode_t mode : {0600, 0644, 0755, 0444}) {
+  for (mode_t mode : {0600, 0644, 0755, 0200}) {
     temp_folder folder;
     fs::path target = folder.path / "line.bas";
     write_file(target, "old");
@@ -153,6 +153,41 @@ TEST(OutputFile, KeepsTheOldLoadersPermissions) {
   umask(mask);
   EXPECT_FALSE(replace_file((folder.path / "line.bas").string(), "new").error);
   EXPECT_EQ(permissions_of(folder.path / "line.bas"), 0666 & ~mask);
+}
+
+TEST(OutputFile, AFileItsOwnerMayNotWriteIsLeftAsItIs) {
+  // The user's way of protecting a file (chmod a-w), kept to as Windows
+  // keeps to a read-only file, whoever runs pokeloader, root included; a
+  // disk in the CoCo's words. A link leads to the file it protects.
+  struct protected_case {
+    const char* name;
+    mode_t mode;
+    const char* message;
+  };
+  const protected_case cases[] = {
+      {"line.bas", 0444, "line.bas is read-only: chmod u+w <folder>/line.bas to let pokeloader replace it"},
+      {"line.bas", 0464, "line.bas is read-only: chmod u+w <folder>/line.bas to let pokeloader replace it"},
+      {"line.dsk", 0555,
+       "line.dsk is write-protected (?WP ERROR): chmod u+w <folder>/line.dsk to let pokeloader replace it"},
+  };
+  for (const protected_case& c : cases) {
+    for (bool through_a_link : {false, true}) {
+      temp_folder folder;
+      fs::path file = folder.path / (through_a_link ? std::string("mine.") + (c.name + 5) : c.name);
+      write_file(file, "old");
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+      fs::path path = folder.path / c.name;
+      if (through_a_link) fs::create_symlink(file.filename(), path);
+      replace_result result = replace_file(path.string(), "new");
+      ASSERT_TRUE(result.error) << c.name;
+      std::string expected = std::string("cannot replace: ") + c.message;
+      expected.replace(expected.find("<folder>"), 8, folder.path.string());
+      EXPECT_EQ(result.error->message, expected);
+      EXPECT_EQ(read_file(file), "old");
+      EXPECT_EQ(permissions_of(file), c.mode);
+      EXPECT_EQ(names_in(folder.path).size(), through_a_link ? 2u : 1u) << "a temporary file was left";
+    }
+  }
 }
 
 TEST(OutputFile, ALinkStaysALinkAndItsFileIsReplacedInItsOwnFolder) {
