@@ -5,6 +5,9 @@
 // line.wav plays them as sound.
 #pragma once
 
+#include "diagnostic.hpp"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,3 +22,14 @@ cassette_tape tape_of(std::string_view stored);
 // The tape as a cassette image (.cas): its bytes one after the other, the
 // pause left out, as emulators read them.
 std::string cas_image(const cassette_tape& tape);
+
+// The program a tape of this format holds, as CLOAD reads it: behind its
+// leaders (of any length, as earlier versions wrote shorter ones), the
+// namefile block of a tokenized BASIC file, then data blocks up to the
+// end-of-file block, every checksum right. Nothing when the tape is not one
+// such file and nothing more.
+std::optional<std::string> program_on_tape(std::string_view cas);
+
+// The old line.cas at path, byte for byte, to take lines from; nothing when
+// there is none.
+std::optional<file_error> read_old_tape(const std::string& path, std::optional<std::string>& tape);

@@ -275,6 +275,12 @@ client_section client_section_of(std::string_view old_loader) {
   return kept_lines(marker + 1, lines.end());
 }
 
+bool holds_only_loader_lines(std::string_view text) {
+  if (text.starts_with(UTF8_BYTE_ORDER_MARK)) text.remove_prefix(sizeof UTF8_BYTE_ORDER_MARK - 1);
+  const std::vector<text_line> lines = lines_of(text);
+  return std::all_of(lines.begin(), lines.end(), [](const text_line& line) { return owned_by_loader(line.text); });
+}
+
 std::string untypable_character(std::string_view line) {
   auto bad = std::find_if(line.begin(), line.end(), [](char byte) {
     return byte < static_cast<char>(FIRST_TYPED_CODE) || byte > static_cast<char>(LAST_TYPED_CODE);

@@ -39,6 +39,11 @@ struct marked_text {
 };
 marked_text split_at_marker(std::string_view old_loader);
 
+// Whether every line of text is one the loader writes above line 2050
+// (NEW, an empty line, line 1, a DATA line, the loop): a loader, or what is
+// left of one, that holds nothing of the user's. An empty text is one.
+bool holds_only_loader_lines(std::string_view text);
+
 // The refusal of the first character of line no key of the CoCo makes,
 // naming its column; empty when every one can be typed.
 std::string untypable_character(std::string_view line);

@@ -50,14 +50,15 @@ inline std::string printable_within(std::string_view text, std::size_t longest) 
 }
 
 // Where in a file a message points: a line of text, a segment of a CoCo
-// binary file by the offset of its first byte, or a line of the program
-// LINE.BAS on line.dsk by its BASIC line number. A line number converts to
-// a place; line 0 points at no one place.
+// binary file by the offset of its first byte, or a line of a BASIC program
+// (LINE.BAS on line.dsk, the program on line.cas) by its BASIC line number.
+// A line number converts to a place; line 0 points at no one place.
 struct input_place {
   input_place(long long text_line = 0) : line(text_line) {}
   long long line;
   long long segment_offset = -1;  // from 0 up: a segment of a binary file
-  long long basic_line = -1;      // from 0 up: a line of LINE.BAS on the disk
+  long long basic_line = -1;      // from 0 up: a line of a BASIC program
+  const char* program = "";       // what basic_line is a line of: "LINE.BAS"
 };
 
 inline input_place segment_at(long long offset) {
@@ -66,9 +67,10 @@ inline input_place segment_at(long long offset) {
   return place;
 }
 
-inline input_place basic_line_at(long long number) {
+inline input_place basic_line_at(long long number, const char* program = "LINE.BAS") {
   input_place place;
   place.basic_line = number;
+  place.program = program;
   return place;
 }
 
@@ -76,7 +78,7 @@ inline input_place basic_line_at(long long number) {
 // "<path>: LINE.BAS line <number>: ", or "<path>: ".
 inline std::string place_text(const std::string& path, const input_place& place) {
   if (place.segment_offset >= 0) return path + ": segment at byte " + std::to_string(place.segment_offset) + ": ";
-  if (place.basic_line >= 0) return path + ": LINE.BAS line " + std::to_string(place.basic_line) + ": ";
+  if (place.basic_line >= 0) return path + ": " + place.program + " line " + std::to_string(place.basic_line) + ": ";
   return place.line > 0 ? path + ":" + std::to_string(place.line) + ": " : path + ": ";
 }
 
@@ -96,9 +98,10 @@ inline std::string error_line(const std::string& path, const input_place& place,
 inline std::string warning_line(const std::string& message) { return "pokeloader: warning: " + message; }
 
 // Which file a message is about: M.OUT, the old line.bas whose lines after
-// 2050 are kept, line.dsk, the user's disk the program is saved into, or
-// none, for what concerns the CoCo alone.
-enum class message_about { m_out, line_bas, line_dsk, coco };
+// 2050 are kept, line.dsk, the user's disk the program is saved into,
+// line.cas, the tape lines may be taken back from, or none, for what
+// concerns the CoCo alone.
+enum class message_about { m_out, line_bas, line_dsk, line_cas, coco };
 
 // What is wrong with the input, and where, when one place is to blame.
 struct conversion_error {

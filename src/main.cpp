@@ -6,6 +6,7 @@
 // on stderr and exit status 1 on any failure, with the previous files left
 // untouched.
 
+#include "cassette_tape.hpp"
 #include "client_section.hpp"
 #include "command_line.hpp"
 #include "format.hpp"
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
   choice = with_files_already_there(choice);
   if (choice.dsk || choice.dsk_there || choice.take_back) {
     if (auto error = read_old_disk(DSK_PATH, old.line_dsk)) return report_failure(error->path, 0, error->message);
+  }
+  if (tape_may_hold_the_lines(old, choice)) {
+    if (auto error = read_old_tape(CAS_PATH, old.line_cas)) return report_failure(error->path, 0, error->message);
   }
   run_plan plan;
   try {

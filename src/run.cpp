@@ -6,6 +6,7 @@
 #include "coco_checks.hpp"
 #include "conversion_run.hpp"
 #include "disk_save.hpp"
+#include "earlier_lines.hpp"
 #include "format.hpp"
 #include "program_variables.hpp"
 #include "stored_program.hpp"
@@ -19,11 +20,18 @@ std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_vie
                                             std::string& line_bas,
                                             const std::vector<conversion_warning>& about_lines, disk_use disk,
                                             machine_code* code) {
-  std::string loader;
-  program_summary program = convert(m_out, loader);
+  converted_program converted;
+  converted.program = convert(m_out, converted.loader);
+  return make_loader(std::move(converted), old_line_bas, line_bas, about_lines, disk, code);
+}
+
+std::vector<conversion_warning> make_loader(converted_program converted, std::string_view old_line_bas,
+                                            std::string& line_bas, const std::vector<conversion_warning>& about_lines,
+                                            disk_use disk, machine_code* code) {
+  const program_summary& program = converted.program;
   client_section client = client_section_of(old_line_bas);
   const std::array<std::string, 3> client_programs = stored_programs_by_basic(client.text, 0);
-  stored_sizes sizes = sizes_of(loader, client_programs);
+  stored_sizes sizes = sizes_of(converted.loader, client_programs);
   check_program_fits(program, sizes, disk);
   if (code != nullptr) {
     const std::string& on_disk = client_programs[static_cast<std::size_t>(basic_dialect::disk)];
@@ -33,7 +41,7 @@ std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_vie
   warnings.insert(warnings.end(), client.warnings.begin(), client.warnings.end());
   warnings.insert(warnings.end(), about_lines.begin(), about_lines.end());
   for (conversion_warning& warning : coco_warnings(program, sizes)) warnings.push_back(std::move(warning));
-  line_bas += loader;
+  line_bas += converted.loader;
   line_bas += client.text;
   return warnings;
 }
@@ -46,6 +54,8 @@ std::string path_of(message_about about) {
       return OUTPUT_PATH;
     case message_about::line_dsk:
       return DSK_PATH;
+    case message_about::line_cas:
+      return CAS_PATH;
     case message_about::coco:
       break;
   }
@@ -65,47 +75,40 @@ output_choice with_files_already_there(output_choice asked) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
   };
-  asked.cas = asked.cas || there(CAS_PATH);
+  asked.cas_there = there(CAS_PATH);
+  asked.cas = asked.cas || asked.cas_there;
   asked.wav = asked.wav || there(WAV_PATH);
   asked.dsk_there = there(DSK_PATH);
   return asked;
 }
 
-namespace {
-
-constexpr char OTHER_LINE_BAS[] =
-    "LINE.BAS is not the one pokeloader saved: --take-back puts its lines after 2050 in line.bas, --overwrite "
-    "replaces it";
-
-// The CoCo's lines after 2050, when the run takes them back from line.dsk
-// in place of line.bas's own; nothing when it keeps line.bas's. A LINE.BAS
-// pokeloader did not save is never written over unasked.
-std::optional<taken_back> lines_from_disk(const old_files& old, const output_choice& choice) {
-  if (!old.line_dsk) {
-    if (!choice.take_back) return std::nullopt;
-    throw option_error{"not found: --take-back takes your lines from LINE.BAS on it", message_about::line_dsk};
-  }
-  disk_program program = program_on_disk(*old.line_dsk, old.line_bas);
-  if (program == disk_program::none && choice.take_back) {
-    throw option_error{"it holds no LINE.BAS for --take-back to take your lines from", message_about::line_dsk};
-  }
-  if (program != disk_program::other || choice.overwrite) return std::nullopt;
-  if (!choice.take_back) throw conversion_error{0, OTHER_LINE_BAS, message_about::line_dsk};
-  return take_back(*old.line_dsk, old.line_bas);
+bool tape_may_hold_the_lines(const old_files& old, const output_choice& choice) {
+  return choice.cas_there && !split_at_marker(old.line_bas).client;
 }
 
-// line.bas with the taken lines in it, messages about those lines pointed
-// at LINE.BAS.
-std::string loader_with_taken_lines(std::istream& m_out, const taken_back& taken, disk_use disk,
-                                    std::vector<conversion_warning>& warnings, machine_code& code) {
+namespace {
+
+// --take-back with no LINE.BAS to take lines from: nothing to act on.
+void check_something_to_take_back(const std::optional<user_disk>& disk, const output_choice& choice) {
+  if (!choice.take_back) return;
+  if (!disk) throw option_error{"not found: --take-back takes your lines from LINE.BAS on it", message_about::line_dsk};
+  if (!disk->line_bas) {
+    throw option_error{"it holds no LINE.BAS for --take-back to take your lines from", message_about::line_dsk};
+  }
+}
+
+// line.bas with the lines kept, messages about lines taken back pointed at
+// where they came from.
+std::string loader_with_lines(converted_program converted, const lines_after_2050& lines, disk_use disk,
+                              std::vector<conversion_warning>& warnings, machine_code& code) {
   std::string line_bas;
   try {
-    warnings = make_loader(m_out, taken.old_line_bas, line_bas, taken.warnings, disk, &code);
+    warnings = make_loader(std::move(converted), lines.text, line_bas, lines.warnings, disk, &code);
   } catch (conversion_error& error) {
-    locate_taken_line(taken, error.place, error.about);
+    locate_taken_line(lines.taken, error.place, error.about);
     throw;
   }
-  for (conversion_warning& warning : warnings) locate_taken_line(taken, warning.place, warning.about);
+  for (conversion_warning& warning : warnings) locate_taken_line(lines.taken, warning.place, warning.about);
   return line_bas;
 }
 
@@ -119,7 +122,7 @@ std::optional<std::string> binary_for_disk(const machine_code& code) {
 // line.bas, then the whole program on tape as line.cas and as line.wav,
 // and on disk as line.dsk, as chosen, all from the one text of line.bas.
 std::vector<new_file> output_files(std::string line_bas, const output_choice& choice,
-                                   const std::optional<std::string>& old_disk, const machine_code& code) {
+                                   const std::optional<user_disk>& old_disk, const std::optional<std::string>& binary) {
   std::vector<new_file> files;
   if (choice.cas || choice.wav) {
     cassette_tape tape = tape_of(stored_program(line_bas, basic_dialect::extended, TAPE_PROGRAM_START));
@@ -128,31 +131,64 @@ std::vector<new_file> output_files(std::string line_bas, const output_choice& ch
   }
   if (choice.dsk || old_disk) {
     std::string stored = stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START);
-    files.push_back({DSK_PATH, disk_with_program(old_disk, stored, binary_for_disk(code), choice.overwrite)});
+    files.push_back({DSK_PATH, disk_with_program(old_disk, stored, binary, choice.overwrite)});
   }
   files.insert(files.begin(), {OUTPUT_PATH, std::move(line_bas)});
   return files;
 }
 
+// "A", "A and B", "A, B and C".
+std::string names_listed(const std::vector<kept_copy>& copies) {
+  std::string names;
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (i > 0) names += i + 1 == copies.size() ? " and " : ", ";
+    names += copies[i].name;
+  }
+  return names;
+}
+
+// What the CoCo saved on the disk and this run writes over, kept beside
+// line.bas first: LINE.BAS when its lines are not all taken back, the rest
+// when --overwrite writes over them.
+void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const lines_after_2050& lines,
+                              const output_choice& choice, bool binary_saved, run_plan& plan) {
+  if (!disk) return;
+  std::vector<kept_copy> copies;
+  if (lines.keep_cocos_line_bas) copies.push_back(copy_to_keep(*disk, *disk->line_bas, basic_dialect::disk));
+  if (choice.overwrite && binary_saved && disk->line_bin && !disk->line_bin->ours) {
+    copies.push_back(copy_to_keep(*disk, *disk->line_bin, basic_dialect::disk));
+  }
+  for (const kept_copy& copy : copies) plan.files.push_back({folder_of(OUTPUT_PATH) + "/" + copy.name, copy.contents});
+  if (choice.overwrite && !copies.empty()) {
+    plan.warnings.push_back({0, "--overwrite wrote over what the CoCo saved; it is kept beside line.bas as " +
+                                    names_listed(copies),
+                             message_about::line_dsk});
+  }
+}
+
 }  // namespace
 
 run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice& choice) {
-  std::optional<taken_back> taken = lines_from_disk(old, choice);
-  const disk_use disk = choice.dsk ? disk_use::asked : old.line_dsk ? disk_use::already_there : disk_use::none;
+  std::optional<user_disk> disk;
+  if (old.line_dsk) disk = user_disk_of(*old.line_dsk, old.line_bas, basic_dialect::disk);
+  check_something_to_take_back(disk, choice);
+  converted_program converted;
+  converted.program = convert(m_out, converted.loader);
+  const std::optional<std::string> tape = old.line_cas ? program_on_tape(*old.line_cas) : std::nullopt;
+  const lines_after_2050 lines = lines_for_run({old.line_bas, disk, tape, basic_dialect::disk, basic_dialect::extended},
+                                               {choice.take_back, choice.overwrite}, converted.loader);
+  const disk_use use = choice.dsk ? disk_use::asked : disk ? disk_use::already_there : disk_use::none;
   run_plan plan;
   machine_code code;
-  std::string line_bas;
-  if (taken) {
-    line_bas = loader_with_taken_lines(m_out, *taken, disk, plan.warnings, code);
-  } else {
-    plan.warnings = make_loader(m_out, old.line_bas, line_bas, {}, disk, &code);
-  }
-  plan.files = output_files(std::move(line_bas), choice, old.line_dsk, code);
-  // The old line.bas's own lines after 2050 are not lost for the CoCo's.
-  if (taken && taken->lines_differ) {
+  std::string line_bas = loader_with_lines(std::move(converted), lines, use, plan.warnings, code);
+  const std::optional<std::string> binary = binary_for_disk(code);
+  plan.files = output_files(std::move(line_bas), choice, disk, binary);
+  keep_what_the_coco_saved(disk, lines, choice, binary.has_value(), plan);
+  // The old line.bas is not lost for the lines taken back, nor when it was
+  // no loader at all.
+  if (lines.old_line_bas_kept) {
     plan.files.push_back({BACKUP_PATH, old.line_bas});
-    plan.warnings.push_back({0, "your lines after 2050 there differed from LINE.BAS's: the old line.bas is kept as "
-                                "line.bas.bak", message_about::line_bas});
+    plan.warnings.push_back(*lines.old_line_bas_kept);
   }
   return plan;
 }

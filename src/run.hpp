@@ -31,6 +31,18 @@ std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_vie
                                             const std::vector<conversion_warning>& about_lines = {},
                                             disk_use disk = disk_use::none, machine_code* code = nullptr);
 
+// M.OUT converted: what the conversion learned of the program, and its
+// loader without the user's lines.
+struct converted_program {
+  program_summary program;
+  std::string loader;
+};
+
+// make_loader for a program already converted.
+std::vector<conversion_warning> make_loader(converted_program converted, std::string_view old_line_bas,
+                                            std::string& line_bas, const std::vector<conversion_warning>& about_lines,
+                                            disk_use disk, machine_code* code);
+
 // The program's machine code as the loader POKEs it, how far in it starts,
 // and whether the user's lines READ: LINE.BIN on the disk is the machine
 // code alone, for LOADM, right only for lines that READ no DATA.
@@ -58,7 +70,8 @@ struct output_choice {
   bool dsk = false;
   bool take_back = false;
   bool overwrite = false;
-  bool dsk_there = false;  // not asked for, but there: written as well
+  bool dsk_there = false;  // there, asked for or not: written as well, and read to be saved into
+  bool cas_there = false;  // there, asked for or not: written as well, and may hold lines to take back
 };
 
 // The files asked for, and those of them already there: every run writes
@@ -68,11 +81,17 @@ struct output_choice {
 output_choice with_files_already_there(output_choice asked);
 
 // What a run finds of its earlier files: the old line.bas's text (empty
-// when there is none) and the old line.dsk, when there is one.
+// when there is none), the old line.dsk, when there is one, and the old
+// line.cas, when it is read.
 struct old_files {
   std::string line_bas;
   std::optional<std::string> line_dsk;
+  std::optional<std::string> line_cas;
 };
+
+// Whether the old line.cas is to be read: it is there, and line.bas holds
+// no line 2050 to keep lines after, so the tape may hold the only copy.
+bool tape_may_hold_the_lines(const old_files& old, const output_choice& choice);
 
 // Everything a run writes, and the warnings to print once it is in place.
 struct run_plan {
@@ -89,7 +108,10 @@ struct option_error {
 
 // The whole run in memory: the new line.bas from M.OUT's contents, keeping
 // the user's lines after 2050 (those of the CoCo's LINE.BAS on line.dsk
-// instead, with --take-back), and the tape and disk files chosen, all of
-// the one program. Throws conversion_error when nothing may be written,
-// option_error when an option cannot be carried out.
+// instead, with --take-back, or where line.bas holds none), the tape and
+// disk files chosen, all of the one program, and beside them what the run
+// writes over that the user may still need: the old line.bas as
+// line.bas.bak, what the CoCo saved on the disk. Throws conversion_error
+// when nothing may be written, option_error when an option cannot be
+// carried out.
 run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice& choice);

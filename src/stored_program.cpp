@@ -343,22 +343,29 @@ std::string stored_program(std::string_view text, basic_dialect basic, int start
 
 namespace {
 
-// Every token's keyword, as the tables give them, for spelling a stored
-// line out: commands by their token, functions by the byte after the
-// prefix.
+// Every token's keyword, as the tables give them, and the BASIC that adds
+// it, for spelling a stored line out: commands by their token, functions
+// by the byte after the prefix.
+struct spelling {
+  std::string_view word;
+  basic_dialect added_by = basic_dialect::color;
+};
 struct keyword_spellings {
-  std::array<std::string_view, 128> commands;
-  std::array<std::string_view, 128> functions;
+  std::array<spelling, 128> commands;
+  std::array<spelling, 128> functions;
 };
 
-keyword_spellings spellings_of_keywords() {
-  keyword_spellings spellings;
-  for (const keyword_table& table : KEYWORD_TABLES) {
-    auto& words = table.functions ? spellings.functions : spellings.commands;
-    for (std::size_t place = 0; place < table.words.size(); ++place) {
-      words[(table.first_token + place) & 0x7F] = table.words[place];
+const keyword_spellings& spellings_of_keywords() {
+  static const keyword_spellings spellings = [] {
+    keyword_spellings made;
+    for (const keyword_table& table : KEYWORD_TABLES) {
+      auto& words = table.functions ? made.functions : made.commands;
+      for (std::size_t place = 0; place < table.words.size(); ++place) {
+        words[(table.first_token + place) & 0x7F] = {table.words[place], table.added_by};
+      }
     }
-  }
+    return made;
+  }();
   return spellings;
 }
 
@@ -366,6 +373,37 @@ constexpr char UNKNOWN_TOKEN[] = "!";
 
 unsigned word_at(std::string_view bytes, std::size_t at) {
   return static_cast<unsigned char>(bytes[at]) * 256u + static_cast<unsigned char>(bytes[at + 1]);
+}
+
+// The token at at of a body (a byte from $80 up, or $FF and the byte after
+// it): how many bytes it takes, and its keyword's spelling, empty for a
+// byte no BASIC gives a keyword.
+struct token_spelling {
+  std::size_t size;
+  spelling keyword;
+};
+token_spelling token_at(std::string_view body, std::size_t at) {
+  auto byte = static_cast<unsigned char>(body[at]);
+  if (byte != FUNCTION_TOKEN_PREFIX) return {1, spellings_of_keywords().commands[byte & 0x7F]};
+  if (at + 1 >= body.size()) return {1, {}};
+  auto function = static_cast<unsigned char>(body[at + 1]);
+  return {2, function >= 0x80 ? spellings_of_keywords().functions[function & 0x7F] : spelling{}};
+}
+
+bool spelt_under(const spelling& keyword, basic_dialect basic) {
+  return !keyword.word.empty() && keyword.added_by <= basic;
+}
+
+// A ':' the ROM stores before ELSE and ', which LIST leaves out.
+bool is_hidden_separator(std::string_view body, std::size_t at) {
+  if (body[at] != STATEMENT_SEPARATOR || at + 1 >= body.size()) return false;
+  auto next = static_cast<unsigned char>(body[at + 1]);
+  return next == TOKEN_ELSE || next == TOKEN_APOSTROPHE;
+}
+
+std::string hex_byte(unsigned char byte) {
+  constexpr char digits[] = "0123456789ABCDEF";
+  return {'$', digits[byte >> 4], digits[byte & 0xF]};
 }
 
 }  // namespace
@@ -382,26 +420,45 @@ std::vector<program_line> lines_of_program(std::string_view stored) {
   return lines;
 }
 
-std::string listed_line(const program_line& line) {
-  static const keyword_spellings spellings = spellings_of_keywords();
+std::string listed_line(const program_line& line, basic_dialect basic) {
   std::string body;
-  for (std::size_t at = 0; at < line.body.size(); ++at) {
+  for (std::size_t at = 0; at < line.body.size();) {
     auto byte = static_cast<unsigned char>(line.body[at]);
-    bool before_else = at + 1 < line.body.size() && (static_cast<unsigned char>(line.body[at + 1]) == TOKEN_ELSE ||
-                                                      static_cast<unsigned char>(line.body[at + 1]) == TOKEN_APOSTROPHE);
-    if (byte == STATEMENT_SEPARATOR && before_else) continue;
-    if (byte < 0x80) {
+    if (is_hidden_separator(line.body, at)) {
+      ++at;
+    } else if (byte < 0x80) {
       body += static_cast<char>(byte);
-      continue;
+      ++at;
+    } else {
+      token_spelling token = token_at(line.body, at);
+      body += spelt_under(token.keyword, basic) ? token.keyword.word : UNKNOWN_TOKEN;
+      at += token.size;
     }
-    std::string_view word = spellings.commands[byte & 0x7F];
-    if (byte == FUNCTION_TOKEN_PREFIX) {
-      auto function = ++at < line.body.size() ? static_cast<unsigned char>(line.body[at]) : 0u;
-      word = function >= 0x80 ? spellings.functions[function & 0x7F] : std::string_view();
-    }
-    body += word.empty() ? UNKNOWN_TOKEN : word;
   }
   std::string number = std::to_string(line.number);
   if (number.size() + 1 + body.size() > static_cast<std::size_t>(MAX_TYPED_LINE)) return number + body;
   return number + " " + body;
+}
+
+std::optional<unknown_token> first_unknown_token(const program_line& line, basic_dialect basic) {
+  for (std::size_t at = 0; at < line.body.size();) {
+    if (static_cast<unsigned char>(line.body[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    token_spelling token = token_at(line.body, at);
+    if (!spelt_under(token.keyword, basic)) {
+      std::string bytes = hex_byte(static_cast<unsigned char>(line.body[at]));
+      if (token.size == 2) bytes.append(" ").append(hex_byte(static_cast<unsigned char>(line.body[at + 1])));
+      return unknown_token{bytes, token.keyword.word, token.keyword.added_by};
+    }
+    at += token.size;
+  }
+  return std::nullopt;
+}
+
+std::string listing_of(std::string_view stored, basic_dialect basic) {
+  std::string listing;
+  for (const program_line& line : lines_of_program(stored)) listing += listed_line(line, basic) + LINE_BREAK;
+  return listing;
 }

@@ -7,6 +7,7 @@
 #include "format.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,23 @@ struct program_line {
 // end of the bytes there are.
 std::vector<program_line> lines_of_program(std::string_view stored);
 
-// The line as LIST spells it: its number, a space, then the body with
-// every token spelled out as the keyword it stands for under Disk BASIC
-// (one no BASIC has as '!'), a ':' before ELSE or ' left out. Where that
+// The line as LIST spells it under basic: its number, a space, then the
+// body with every token spelled out as the keyword it stands for (one that
+// BASIC does not have as '!'), a ':' before ELSE or ' left out. Where that
 // space would take the line past what the keyboard takes, it is left out
 // too: typed in, the line is stored the same.
-std::string listed_line(const program_line& line);
+std::string listed_line(const program_line& line, basic_dialect basic = basic_dialect::disk);
+
+// A token LIST under basic would spell as '!': its bytes as the user can
+// look them up ("$F9", "$FF $A8"), and the keyword another BASIC has for
+// it (empty where none has one) with the BASIC that adds it.
+struct unknown_token {
+  std::string bytes;
+  std::string_view keyword;
+  basic_dialect added_by = basic_dialect::color;
+};
+std::optional<unknown_token> first_unknown_token(const program_line& line, basic_dialect basic);
+
+// Every line of a stored program as LIST spells it under basic, each
+// ending in CR LF: what SAVE "LINE",A would write, as a PC keeps text.
+std::string listing_of(std::string_view stored, basic_dialect basic);

@@ -1,10 +1,13 @@
-// line.dsk as the user's own disk, which the CoCo saves on too: whether the
-// LINE.BAS on it is still the one pokeloader last saved there, taking back
-// the lines after 2050 of one saved on the CoCo, and saving the new program
-// into the disk as SAVE "LINE" on the CoCo would, every other file kept.
+// line.dsk as the user's own disk, which the CoCo saves on too: read and
+// understood once (its files, LINE.BAS's program, which of the files
+// pokeloader saves there are still as it saved them), and the new program
+// saved into it as SAVE "LINE" and SAVEM "LINE" on the CoCo would, every
+// other file kept.
 #pragma once
 
 #include "diagnostic.hpp"
+#include "disk_image.hpp"
+#include "format.hpp"
 
 #include <optional>
 #include <string>
@@ -14,36 +17,40 @@
 // The old line.dsk at path, byte for byte; nothing when there is none.
 std::optional<file_error> read_old_disk(const std::string& path, std::optional<std::string>& disk);
 
-// What the LINE.BAS on a disk is to this run.
-enum class disk_program {
-  none,  // there is none
-  own,   // pokeloader's: as it saved it, or the program of the old line.bas
-  other, // saved on the CoCo, or by another tool
+// One of the files pokeloader saves (LINE.BAS, LINE.BIN), as found on the
+// disk: whether it is still pokeloader's own, or the CoCo saved it since
+// (or another tool did).
+struct saved_file {
+  disk_entry entry;
+  bool ours = false;
 };
 
-// Checks the disk as Disk BASIC would read it (conversion_error about
-// line.dsk when it cannot), and tells what its LINE.BAS is, against the
-// old line.bas's text.
-disk_program program_on_disk(std::string_view disk, std::string_view old_line_bas);
-
-// The old line.bas with the lines after 2050 of the disk's LINE.BAS in
-// place of its own, as LIST spells them; what the run keeps and checks
-// instead of the old line.bas's own lines.
-struct taken_back {
-  std::string old_line_bas;
-  std::vector<conversion_warning> warnings;  // about lines of LINE.BAS
-  bool lines_differ = false;                 // from the old line.bas's own lines after 2050
-  long long first_taken = 0;                 // the line of old_line_bas the first taken back is on
-  std::vector<unsigned> numbers;             // their BASIC line numbers, in order
+// An old line.dsk, checked as Disk BASIC reads it, with what a run needs
+// to know of it.
+struct user_disk {
+  std::string image;
+  std::optional<saved_file> line_bas;  // ours: it carries the mark, or holds the old line.bas's program
+  std::optional<saved_file> line_bin;  // ours: it carries the mark
+  // LINE.BAS's program as LOAD makes it (an ASCII file typed in under
+  // basic); nothing when there is no LINE.BAS or it is no BASIC file.
+  std::optional<std::string> program;
 };
 
-// Throws conversion_error about line.dsk when LINE.BAS has no line 2050
-// to tell the user's lines from the loader's.
-taken_back take_back(std::string_view disk, std::string_view old_line_bas);
+// Throws conversion_error about line.dsk when Disk BASIC could not use the
+// disk as it stands. old_line_bas is the old line.bas's text, whose program
+// a LINE.BAS without the mark may still hold (a disk of 1.2.0, or a SAVE
+// on the CoCo of an unchanged program).
+user_disk user_disk_of(std::string image, std::string_view old_line_bas, basic_dialect basic);
 
-// Points a message about a line of taken.old_line_bas that was taken back
-// at that line of LINE.BAS on line.dsk instead.
-void locate_taken_line(const taken_back& taken, input_place& place, message_about& about);
+// A file the CoCo saved that a run writes over, kept beside line.bas: a
+// BASIC file as LIST spells it, under its name with ".txt" after it
+// ("LINE.BAS.txt"); any other as its bytes, under its own name
+// ("LINE.BIN").
+struct kept_copy {
+  std::string name;
+  std::string contents;
+};
+kept_copy copy_to_keep(const user_disk& disk, const saved_file& file, basic_dialect basic);
 
 // The disk holding the program as stored_program() gives it, as LINE.BAS,
 // and after it its machine code as LINE.BIN, when binary holds that file
@@ -52,5 +59,5 @@ void locate_taken_line(const taken_back& taken, input_place& place, message_abou
 // of pokeloader's own is killed, as KILL does. Throws conversion_error
 // about line.dsk when the disk has no room for them, or holds a LINE.BIN
 // pokeloader did not save and overwrite does not say to write over it.
-std::string disk_with_program(const std::optional<std::string>& old_disk, std::string_view stored,
+std::string disk_with_program(const std::optional<user_disk>& old_disk, std::string_view stored,
                               const std::optional<std::string>& binary = std::nullopt, bool overwrite = false);

@@ -132,7 +132,7 @@ TEST(DiskImage, SavedOverAUsersDiskOnlyWhatTheRomsSaveChangesChanges) {
   // granules keep their bytes, DONE.BAS and its entry stay as they were.
   for (const char* pair : {"user-disk", "user-disk-shrink"}) {
     const std::string after = fixture(std::string(pair) + "-after.dsk");
-    const std::string ours = disk_with_program(fixture(std::string(pair) + "-before.dsk"), saved_program(after));
+    const std::string ours = saved_into(fixture(std::string(pair) + "-before.dsk"), saved_program(after));
     expect_same_disk(ours, after, pair);
   }
   EXPECT_EQ(read_named(fixture("user-disk-after.dsk")).granules, (std::vector<unsigned>{32, 34, 35, 36}));
@@ -219,7 +219,7 @@ TEST(DiskImage, TheNewLineBasTakesTheOldOnesEntryOrTheFirstFreeOne) {
       {"no LINE.BAS, a never used entry", user_disk_with({{entry_at(0), 'X'}}), 2, {34}},
   };
   for (const entry_case& c : cases) {
-    const std::string disk = disk_with_program(c.before, program);
+    const std::string disk = saved_into(c.before, program);
     read_disk read = read_named(disk);
     EXPECT_EQ(read.entry, c.entry) << c.what;
     EXPECT_EQ(read.granules, c.granules) << c.what;
@@ -237,7 +237,7 @@ TEST(DiskImage, AnotherFilesUnusedEntryBytesAreNeverTouched) {
   // LINE.BAS is saved over, then killed.
   std::vector<std::pair<std::size_t, unsigned>> marks;
   for (unsigned i = 0; i < 16; ++i) marks.push_back({entry_at(1) + 16 + i, 0xA0 + i});
-  std::string disk = disk_with_program(user_disk_with(marks), std::string(5000, '\x01'));
+  std::string disk = saved_into(user_disk_with(marks), std::string(5000, '\x01'));
   kill_file(disk, "LINE    ", "BAS");
   for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(byte_at(disk, entry_at(1) + 16 + i), 0xA0 + i);
   // Killed as KILL does: the first byte of its entry, and its granules freed.
@@ -335,7 +335,7 @@ TEST(DiskImage, ADiskWithoutRoomIsRefusedAndSaysHowMuchIsMissing) {
   full.push_back({TABLE + chain.back(), 0xC1});
   full.push_back({entry_at(1) + 13, chain.front()});
   const std::string before = user_disk_with(full);
-  EXPECT_NO_THROW(disk_with_program(before, std::string(2000, '\x01')));
+  EXPECT_NO_THROW(saved_into(before, std::string(2000, '\x01')));
   struct room_case {
     std::size_t size;
     const char* message;
@@ -348,7 +348,7 @@ TEST(DiskImage, ADiskWithoutRoomIsRefusedAndSaysHowMuchIsMissing) {
   };
   for (const room_case& c : cases) {
     try {
-      disk_with_program(before, std::string(c.size, '\x01'));
+      saved_into(before, std::string(c.size, '\x01'));
       ADD_FAILURE() << c.size << ": not refused";
     } catch (const conversion_error& error) {
       EXPECT_EQ(error.message, c.message);

@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -594,7 +596,15 @@ TEST(EndToEnd, TheUsersDiskKeepsWhatTheCocoSavedAndGivesBackItsLines) {
   const std::string kept = entry_and_first_sector(read_file(folder.dsk), "DONE    BAS");
   run_result overwritten = folder.run("--overwrite");
   EXPECT_EQ(overwritten.status, 0);
-  EXPECT_EQ(overwritten.err, "");
+  EXPECT_EQ(overwritten.err, "pokeloader: warning: c:/coco/as11/line.dsk: --overwrite wrote over what the CoCo saved; "
+                             "it is kept beside line.bas as LINE.BAS.txt\n");
+  // The 2000-byte program's loader the CoCo saved there, as LIST prints it.
+  std::string listed;
+  std::istringstream loader(read_file(fs::path(TEST_DATA_DIR) / "cassette" / "random-2000-line.bas"));
+  for (std::string line; std::getline(loader, line);) {
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) listed += line + "\n";
+  }
+  EXPECT_EQ(read_file(folder.as11 / "LINE.BAS.txt"), listed);
   EXPECT_EQ(read_file(folder.output), line_bas);
   EXPECT_EQ(line_bas_program(read_file(folder.dsk)), stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START));
   EXPECT_EQ(entry_and_first_sector(read_file(folder.dsk), "DONE    BAS"), kept);

@@ -5,6 +5,7 @@
 #include "format.hpp"
 #include "run.hpp"
 #include "stored_program.hpp"
+#include "user_disk.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -255,4 +256,9 @@ void write_file(const std::filesystem::path& path, const std::string& contents) 
   std::ofstream file(path, std::ios::binary);
   file << contents;
   if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string saved_into(const std::string& image, const std::string& stored, const std::optional<std::string>& binary,
+                       bool overwrite) {
+  return disk_with_program(user_disk_of(image, "", basic_dialect::disk), stored, binary, overwrite);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ parsed_loader parse_loader(const std::string& loader);
 // The LINE.BIN a run saves with line_bas on line.dsk: the bytes its loader
 // POKEs, as SAVEM saves them from 14252, started entry bytes in.
 std::string line_bin_of(const std::string& line_bas, long long entry = 0);
+
+// disk_with_program over the disk image as it stands: the program saved
+// into it as a run saves it, over a disk whose files are all pokeloader's.
+std::string saved_into(const std::string& image, const std::string& stored,
+                       const std::optional<std::string>& binary = std::nullopt, bool overwrite = false);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& contents);

@@ -36,6 +36,20 @@ const std::string COCO_LINES =
 
 std::string fixture(const std::string& name) { return read_file(fs::path(TEST_DATA_DIR) / "basic" / name); }
 
+// What LIST prints of a loader's text: its numbered lines, each in CR LF.
+std::string numbered_lines(const std::string& text) {
+  std::istringstream lines(text);
+  std::string listed;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9') listed += line.substr(0, line.find('\r')) + "\r\n";
+  }
+  return listed;
+}
+
+// The CoCo's LINE.BAS of coco-edited.dsk as LIST prints it.
+const std::string COCO_LISTING = numbered_lines(EXAMPLE_LINE_BAS) + COCO_LINES;
+const std::string KEPT_LINE_BAS = "c:/coco/as11/LINE.BAS.txt";
+
 // A disk as SAVE "LINE" on the CoCo leaves it, of stored: the bytes a SAVE
 // clears in the entry cleared.
 std::string coco_saved_stored(const std::string& stored) {
@@ -61,7 +75,7 @@ planned plan_of(const std::string& m_out, const std::string& old_line_bas, const
   std::istringstream input(m_out);
   planned result;
   try {
-    result.plan = plan_run(input, {old_line_bas, disk}, choice);
+    result.plan = plan_run(input, {old_line_bas, disk, std::nullopt}, choice);
     for (const conversion_warning& warning : result.plan.warnings) result.printed.push_back(warning_line(warning));
   } catch (const conversion_error& error) {
     result.status = 1;
@@ -94,42 +108,52 @@ output_choice taking_back() {
 
 }  // namespace
 
+namespace {
+
+// What the LINE.BAS of a disk is to a run over old_line_bas.
+std::string line_bas_on(const std::string& disk, const std::string& old_line_bas) {
+  user_disk found = user_disk_of(disk, old_line_bas, basic_dialect::disk);
+  return !found.line_bas ? "none" : found.line_bas->ours ? "ours" : "the CoCo's";
+}
+
+}  // namespace
+
 TEST(UserDisk, TellsTheLineBasPokeloaderSavedFromOneSavedOnTheCoco) {
   struct disk_case {
     const char* what;
     std::string disk;
     std::string old_line_bas;
-    disk_program expected;
+    std::string expected;
   };
   const std::string ours = disk_with_program(std::nullopt, stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, 9729));
   std::string machine_code = ours;
   machine_code[directory_entry_offset(0) + ENTRY_TYPE] = 0x02;
   const std::vector<disk_case> cases = {
-      {"a blank disk", fixture("blank.dsk"), EXAMPLE_PROGRAM, disk_program::none},
-      {"pokeloader's, line.bas edited since", ours, EXAMPLE_PROGRAM + "2070 END\r\n", disk_program::own},
-      {"pokeloader's, no line.bas", ours, "", disk_program::own},
+      {"a blank disk", fixture("blank.dsk"), EXAMPLE_PROGRAM, "none"},
+      {"pokeloader's, line.bas edited since", ours, EXAMPLE_PROGRAM + "2070 END\r\n", "ours"},
+      {"pokeloader's, no line.bas", ours, "", "ours"},
       // Disks of 1.2.0 carry no mark: the program tells.
-      {"1.2.0's, line.bas as it was", fixture("example-line.dsk"), EXAMPLE_PROGRAM, disk_program::own},
+      {"1.2.0's, line.bas as it was", fixture("example-line.dsk"), EXAMPLE_PROGRAM, "ours"},
       {"1.2.0's, line.bas edited since", fixture("example-line.dsk"), EXAMPLE_PROGRAM + "2070 END\r\n",
-       disk_program::other},
+       "the CoCo's"},
       // Saved again on the CoCo unchanged, even after PCLEAR 1 (links for
       // 5121), or as ASCII.
-      {"saved on the CoCo unchanged", coco_saved(EXAMPLE_PROGRAM, 5121), EXAMPLE_PROGRAM, disk_program::own},
+      {"saved on the CoCo unchanged", coco_saved(EXAMPLE_PROGRAM, 5121), EXAMPLE_PROGRAM, "ours"},
       {"saved on the CoCo as ASCII, unchanged", fixture("example-line-ascii.dsk"), EXAMPLE_PROGRAM,
-       disk_program::own},
-      {"edited on the CoCo", fixture("coco-edited.dsk"), EXAMPLE_PROGRAM, disk_program::other},
-      {"edited on the CoCo, ASCII", fixture("coco-edited-ascii.dsk"), EXAMPLE_PROGRAM, disk_program::other},
+       "ours"},
+      {"edited on the CoCo", fixture("coco-edited.dsk"), EXAMPLE_PROGRAM, "the CoCo's"},
+      {"edited on the CoCo, ASCII", fixture("coco-edited-ascii.dsk"), EXAMPLE_PROGRAM, "the CoCo's"},
       {"pokeloader's, a byte changed since", [&] {
          std::string changed = ours;
          changed[granule_sector_offset(32, 0) + 100] ^= 1;
          return changed;
-       }(), EXAMPLE_PROGRAM, disk_program::other},
+       }(), EXAMPLE_PROGRAM, "the CoCo's"},
       {"a machine-language LINE.BAS", [&] {
          machine_code.replace(directory_entry_offset(0) + ENTRY_UNUSED, 16, 16, '\0');
          return machine_code;
-       }(), EXAMPLE_PROGRAM, disk_program::other},
+       }(), EXAMPLE_PROGRAM, "the CoCo's"},
   };
-  for (const disk_case& c : cases) EXPECT_EQ(program_on_disk(c.disk, c.old_line_bas), c.expected) << c.what;
+  for (const disk_case& c : cases) EXPECT_EQ(line_bas_on(c.disk, c.old_line_bas), c.expected) << c.what;
 }
 
 TEST(UserDisk, ALineBasSavedOnTheCocoIsNeverWrittenOverUnasked) {
@@ -145,12 +169,21 @@ TEST(UserDisk, ALineBasSavedOnTheCocoIsNeverWrittenOverUnasked) {
   overwrite.overwrite = true;
   planned written = plan_for(EXAMPLE_PROGRAM, disk, overwrite);
   ASSERT_EQ(written.status, 0) << written.printed.front();
-  EXPECT_TRUE(written.printed.empty());
   EXPECT_EQ(file_named(written.plan, OUTPUT_PATH)->contents, EXAMPLE_PROGRAM);
   EXPECT_TRUE(file_named(written.plan, DSK_PATH)->contents ==
-              disk_with_program(disk, stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, DISK_PROGRAM_START),
+              saved_into(disk, stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, DISK_PROGRAM_START),
                                 line_bin_of(EXAMPLE_PROGRAM)));
   EXPECT_EQ(file_named(written.plan, BACKUP_PATH), nullptr);
+  // What the CoCo saved is kept beside line.bas, as LIST prints it, first.
+  EXPECT_EQ(written.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.dsk: --overwrite wrote "
+                                                      "over what the CoCo saved; it is kept beside line.bas as "
+                                                      "LINE.BAS.txt"});
+  ASSERT_NE(file_named(written.plan, KEPT_LINE_BAS), nullptr);
+  EXPECT_EQ(file_named(written.plan, KEPT_LINE_BAS)->contents, COCO_LISTING);
+  // ASCII, as SAVE "LINE",A wrote it: the same text.
+  planned ascii = plan_for(EXAMPLE_PROGRAM, fixture("coco-edited-ascii.dsk"), overwrite);
+  ASSERT_NE(file_named(ascii.plan, KEPT_LINE_BAS), nullptr);
+  EXPECT_EQ(file_named(ascii.plan, KEPT_LINE_BAS)->contents, COCO_LISTING);
 }
 
 TEST(UserDisk, TheCocosLinesComeBackAsListSpellsThem) {
@@ -158,12 +191,6 @@ TEST(UserDisk, TheCocosLinesComeBackAsListSpellsThem) {
   // line.bas's own; the old line.bas kept aside.
   for (const char* name : {"coco-edited.dsk", "coco-edited-ascii.dsk"}) {
     const std::string disk = fixture(name);
-    taken_back taken = take_back(disk, EXAMPLE_PROGRAM);
-    EXPECT_EQ(taken.old_line_bas, EXAMPLE_LINE_BAS + COCO_LINES) << name;
-    EXPECT_TRUE(taken.warnings.empty()) << name;
-    EXPECT_TRUE(taken.lines_differ) << name;
-    EXPECT_EQ(taken.numbers, (std::vector<unsigned>{2060, 2070, 2080})) << name;
-
     planned run = plan_for(EXAMPLE_PROGRAM, disk, taking_back());
     ASSERT_EQ(run.status, 0) << name << ": " << run.printed.front();
     const std::string line_bas = EXAMPLE_LINE_BAS + COCO_LINES;
@@ -178,7 +205,7 @@ TEST(UserDisk, TheCocosLinesComeBackAsListSpellsThem) {
     // run goes on without a word.
     const std::string new_disk = file_named(run.plan, DSK_PATH)->contents;
     EXPECT_TRUE(new_disk ==
-                disk_with_program(disk, stored_program(line_bas, basic_dialect::disk, 9729), line_bin_of(line_bas)))
+                saved_into(disk, stored_program(line_bas, basic_dialect::disk, 9729), line_bin_of(line_bas)))
         << name;
     planned again = plan_for(line_bas, new_disk);
     EXPECT_EQ(again.status, 0) << name;
@@ -191,38 +218,72 @@ TEST(UserDisk, TheCocosLinesComeBackAsListSpellsThem) {
   EXPECT_TRUE(same.printed.empty());
 }
 
-TEST(UserDisk, TakingBackSaysWhatIsNotTakenBack) {
+TEST(UserDisk, TakingBackSaysWhatIsNotTakenBackAndKeepsIt) {
   struct taken_case {
     const char* what;
-    std::string disk;
+    std::string typed_on_the_coco;
     std::vector<std::string> printed;
     int status = 0;
+    std::string kept;  // the CoCo's LINE.BAS beside line.bas, as LIST prints it; none when empty
   };
   std::string patched = EXAMPLE_PROGRAM;
   patched.replace(patched.find("10 DATA 142"), 11, "10 DATA 143");
+  const std::string listed = numbered_lines(EXAMPLE_PROGRAM);
+  std::string with_2040 = listed;
+  with_2040.insert(with_2040.find("2050 REM"), "2040 X=1\r\n");
+  std::string without_2030 = listed;
+  without_2030.erase(without_2030.find("2030 NEXT I\r\n"), 13);
   const std::string at = "pokeloader: warning: c:/coco/as11/line.dsk: LINE.BAS line ";
   const std::string kept = "pokeloader: warning: c:/coco/as11/line.bas: your lines after 2050 there differed from "
                            "LINE.BAS's: the old line.bas is kept as line.bas.bak";
-  const std::string not_taken = ": it differs from line.bas's, and lines up to 2050 are made anew: patch the program's source";
+  const std::string not_taken =
+      ": differs from line.bas's loader (older, or patched on the CoCo): LINE.BAS is kept as LINE.BAS.txt";
   const std::vector<taken_case> cases = {
-      {"a DATA value patched", coco_saved(patched), {at + "10" + not_taken}},
-      {"a line added above 2050", coco_saved(EXAMPLE_PROGRAM + "2040 X=1\r\n"), {at + "2040" + not_taken}},
-      {"a loader line deleted", coco_saved(EXAMPLE_PROGRAM + "2030\r\n"), {at + "2030" + not_taken}},
-      {"a line LIST spells otherwise", coco_saved(EXAMPLE_LINE_BAS + "2060 A?B\r\n"),
-       {at + "2060: LIST spells it \"2060 APRINTB\", which types in otherwise: mend it in line.bas", kept}},
-      {"no line 2050", coco_saved("10 PRINT\r\n2060 END\r\n"),
+      {"a DATA value patched", patched, {at + "10" + not_taken}, 0, numbered_lines(patched)},
+      {"a line added above 2050", EXAMPLE_PROGRAM + "2040 X=1\r\n", {at + "2040" + not_taken}, 0, with_2040},
+      {"a loader line deleted", EXAMPLE_PROGRAM + "2030\r\n", {at + "2030" + not_taken}, 0, without_2030},
+      {"a line LIST spells otherwise", EXAMPLE_LINE_BAS + "2060 A?B\r\n",
+       {at + "2060: LIST spells it \"2060 APRINTB\", which types in otherwise: mend it in line.bas", kept}, 0, ""},
+      {"no line 2050", "10 PRINT\r\n2060 END\r\n",
        {"pokeloader: c:/coco/as11/line.dsk: LINE.BAS has no line 2050 to tell your lines from the loader's: add it "
         "on the CoCo, or use --overwrite"},
-       1},
+       1, ""},
       // The lines taken back go through every check of the user's lines,
       // each named by its line of LINE.BAS.
-      {"lower case", coco_saved(EXAMPLE_LINE_BAS + "2060 CLS\r\n2070 print a\r\n"),
-       {at + "2070: lower case outside quotes, REM and DATA: keywords and names need capitals", kept}},
+      {"lower case", EXAMPLE_LINE_BAS + "2060 CLS\r\n2070 print a\r\n",
+       {at + "2070: lower case outside quotes, REM and DATA: keywords and names need capitals", kept}, 0, ""},
   };
   for (const taken_case& c : cases) {
-    planned run = plan_for(EXAMPLE_PROGRAM, c.disk, taking_back());
+    planned run = plan_for(EXAMPLE_PROGRAM, coco_saved(c.typed_on_the_coco), taking_back());
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(run.printed, c.printed) << c.what;
+    const new_file* copy = file_named(run.plan, KEPT_LINE_BAS);
+    EXPECT_EQ(copy ? copy->contents : "", c.kept) << c.what;
+  }
+}
+
+TEST(UserDisk, ATokenListWouldSpellAsAnExclamationMarkIsNeverTakenBack) {
+  // A token of another BASIC, or none, as another tool may store them:
+  // refused, naming the line, rather than written into line.bas as '!'.
+  const std::string loader = stored_program(EXAMPLE_LINE_BAS, basic_dialect::disk, DISK_PROGRAM_START);
+  const std::string at = "pokeloader: c:/coco/as11/line.dsk: LINE.BAS line 2070: ";
+  struct token_case {
+    std::string body;
+    std::string message;
+  };
+  const token_case cases[] = {
+      {"\x87 \xF9", "$F9 is no keyword this BASIC has (LIST shows it as !): mend it on the CoCo, or use --overwrite"},
+      {"A=\xFF\xA8(1)", "$FF $A8 is no keyword this BASIC has (LIST shows it as !): mend it on the CoCo, or use "
+                        "--overwrite"},
+      {"A=\xFF\x41", "$FF $41 is no keyword this BASIC has (LIST shows it as !): mend it on the CoCo, or use "
+                     "--overwrite"},
+  };
+  for (const token_case& c : cases) {
+    std::string stored = loader.substr(0, loader.size() - 2);
+    stored += std::string("\x01\x01\x08\x16", 4) + c.body + std::string(3, '\0');
+    planned run = plan_for(EXAMPLE_PROGRAM, coco_saved_stored(stored), taking_back());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.printed, std::vector<std::string>{at + c.message});
   }
 }
 

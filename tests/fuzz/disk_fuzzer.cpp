@@ -106,7 +106,7 @@ void run_over(const std::string& disk, const output_choice& choice) {
   std::istringstream m_out(EXAMPLE_M_OUT);
   std::vector<std::string> printed;
   try {
-    run_plan plan = plan_run(m_out, {OLD_LINE_BAS, disk}, choice);
+    run_plan plan = plan_run(m_out, {OLD_LINE_BAS, disk, std::nullopt}, choice);
     for (const conversion_warning& warning : plan.warnings) printed.push_back(warning_line(warning));
     check_written(disk, plan);
   } catch (const conversion_error& error) {
