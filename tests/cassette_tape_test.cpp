@@ -64,3 +64,32 @@ TEST(CassetteTape, TheReaderFindsAnyOneByteChanged) {
     EXPECT_TRUE(!tape.problem.empty() || tape.program != stored || tape.namefile != LINE_NAMEFILE) << at;
   }
 }
+
+TEST(CassetteTape, ATapeOfPokeloadersIsReadBackForTheLinesOnIt) {
+  // What the tape holds, as CLOAD reads it, from pokeloader's own tapes:
+  // any program, behind leaders of any length.
+  const std::string example =
+      stored_program(read_file(fs::path(EXAMPLES_DIR) / "line.bas"), basic_dialect::extended, TAPE_PROGRAM_START);
+  for (const std::string& stored : {example, std::string(510, '\x7F'), std::string("\x01")}) {
+    EXPECT_EQ(program_on_tape(cas_image(tape_of(stored))), stored);
+  }
+  const std::string cas = cas_image(tape_of(example));
+  std::string one_byte_leaders = cas;
+  one_byte_leaders.erase(0, 255);
+  one_byte_leaders.erase(one_byte_leaders.find(std::string(255, '\x55')), 255);
+  EXPECT_EQ(program_on_tape(one_byte_leaders), example);
+  // Any one byte flipped, anything more or less, or another kind of file:
+  // nothing is read from it.
+  for (std::size_t at = 0; at < cas.size(); ++at) {
+    std::string damaged = cas;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+    EXPECT_EQ(program_on_tape(damaged), std::nullopt) << at;
+  }
+  std::string ascii = cas;
+  ascii[255 + 4 + 9] = '\xFF';  // the namefile's ASCII flag
+  ascii[255 + 4 + 15] = static_cast<char>(ascii[255 + 4 + 15] + 0xFF);  // its checksum
+  for (const std::string& other : {cas + "\x3C", cas.substr(0, cas.size() - 3), cas.substr(256), ascii,
+                                   std::string(), std::string(300, '\x55')}) {
+    EXPECT_EQ(program_on_tape(other), std::nullopt) << other.size();
+  }
+}

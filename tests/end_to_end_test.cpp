@@ -698,3 +698,131 @@ TEST(EndToEnd, ADiskIsWrittenOnlyForAProgramDiskBasicCanRun) {
     EXPECT_FALSE(folder.temporary_left()) << c.what;
   }
 }
+
+TEST(EndToEnd, TheOnlyCopyOfYourLinesOnTheDiskOrTheTapeIsTakenBack) {
+  // A run with the lines after 2050, then line.bas deleted or emptied, as
+  // in a new folder with the user's disk or tape: the next run takes them
+  // back into line.bas, says so, and the run after that is silent.
+  struct lost_case {
+    const char* what;
+    const char* first_run;
+    bool empty_line_bas;  // emptied, not deleted
+    const char* warning;
+  };
+  const lost_case cases[] = {
+      {"the disk, line.bas deleted", "--dsk", false,
+       "pokeloader: warning: c:/coco/as11/line.dsk: line.bas had none of your lines after 2050, so LINE.BAS's "
+       "(2060-2070) were taken back into it\n"},
+      {"the disk, line.bas emptied", "--dsk --cas", true,
+       "pokeloader: warning: c:/coco/as11/line.dsk: line.bas had none of your lines after 2050, so LINE.BAS's "
+       "(2060-2070) were taken back into it\n"},
+      {"the tape", "--cas", false,
+       "pokeloader: warning: c:/coco/as11/line.cas: line.bas had none of your lines after 2050, so the tape's "
+       "(2060-2070) were taken back into it\n"},
+  };
+  for (const lost_case& c : cases) {
+    tool_folder folder;
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+    write_file(folder.output, EXAMPLE_LINE_BAS + USER_LINES);
+    ASSERT_EQ(folder.run(c.first_run).status, 0) << c.what;
+    if (c.empty_line_bas) {
+      write_file(folder.output, "");
+    } else {
+      fs::remove(folder.output);
+    }
+    run_result taken = folder.run();
+    EXPECT_EQ(taken.status, 0) << c.what;
+    EXPECT_EQ(taken.err, c.warning) << c.what;
+    EXPECT_EQ(read_file(folder.output), EXAMPLE_LINE_BAS + USER_LINES) << c.what;
+    if (fs::exists(folder.dsk)) {
+      EXPECT_EQ(line_bas_program(read_file(folder.dsk)),
+                stored_program(EXAMPLE_LINE_BAS + USER_LINES, basic_dialect::disk, DISK_PROGRAM_START))
+          << c.what;
+    }
+    run_result again = folder.run();
+    EXPECT_EQ(again.status, 0) << c.what;
+    EXPECT_EQ(again.err, "") << c.what;
+  }
+}
+
+TEST(EndToEnd, ALineBasThatIsNoLoaderIsKeptAsLineBasBak) {
+  tool_folder folder;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+  const std::string program = "10 PRINT \"MY PROGRAM\"\r\n20 GOTO 10\r\n";
+  write_file(folder.output, program);
+  run_result result = folder.run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "pokeloader: warning: c:/coco/as11/line.bas: it had no line \"2050 REM BEGIN CLIENT SECTION\" "
+                        "and was no loader: it is kept as line.bas.bak\n");
+  EXPECT_EQ(read_file(folder.output), EXAMPLE_LINE_BAS);
+  EXPECT_EQ(read_file(folder.as11 / "line.bas.bak"), program);
+  EXPECT_FALSE(folder.temporary_left());
+}
+
+TEST(EndToEnd, AWriteProtectedFileIsLeftAsItIsWithEveryOther) {
+  // As a user protects a disk image (chmod a-w): the CoCo's ?WP ERROR, as
+  // on Windows a read-only file is refused; whoever runs pokeloader.
+  struct protected_case {
+    fs::path (*file)(tool_folder&);
+    const char* err;
+  };
+  const protected_case cases[] = {
+      {[](tool_folder& f) { return f.dsk; },
+       "pokeloader: c:/coco/as11/line.dsk: cannot replace: line.dsk is write-protected (?WP ERROR): chmod u+w "
+       "c:/coco/as11/line.dsk to let pokeloader replace it\n"},
+      {[](tool_folder& f) { return f.output; },
+       "pokeloader: c:/coco/as11/line.bas: cannot replace: line.bas is read-only: chmod u+w c:/coco/as11/line.bas to "
+       "let pokeloader replace it\n"},
+      {[](tool_folder& f) { return f.wav; },
+       "pokeloader: c:/coco/as11/line.wav: cannot replace: line.wav is read-only: chmod u+w c:/coco/as11/line.wav to "
+       "let pokeloader replace it\n"},
+  };
+  for (const protected_case& c : cases) {
+    tool_folder folder;
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+    write_file(folder.output, EXAMPLE_LINE_BAS + USER_LINES);
+    ASSERT_EQ(folder.run("--dsk --cas --wav").status, 0);
+    write_file(folder.output, EXAMPLE_LINE_BAS + "2060 END\r\n");
+    fs::permissions(c.file(folder), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const auto before = files_in(folder.as11);
+    run_result result = folder.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(files_in(folder.as11) == before) << c.err;
+    EXPECT_FALSE(folder.temporary_left());
+  }
+}
+
+TEST(EndToEnd, AFileARunningProgramNamesOnItsCommandLineIsLeftAsItIs) {
+  // XRoar reads the disk whole when it starts and holds no file open; it
+  // writes its copy back when it quits. A program of the user's whose
+  // command line names line.dsk, from its own working folder, is found;
+  // one naming another file, and the script that runs pokeloader, are not
+  // in the way.
+  tool_folder folder;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+  ASSERT_EQ(folder.run("--dsk").status, 0);
+  fs::copy_file("/bin/sh", folder.home.path / "xroar");
+  const std::string tool = "'" POKELOADER_BINARY "'";
+  auto with_program_naming = [&](const std::string& argument) {
+    return run_in(folder.home.path, "((cd c:/coco && exec ../../xroar -c 'sleep 10; :' xroar -load-fd0 " + argument +
+                                        ") & emulator=$!; sleep 0.3; " + tool + "; status=$?; echo $emulator >pid.txt; "
+                                        "kill $emulator; exit $status)");
+  };
+  const auto before = files_in(folder.as11);
+  run_result refused = with_program_naming("as11/line.dsk");
+  EXPECT_EQ(refused.status, 1);
+  std::string pid = read_file(folder.home.path / "pid.txt");
+  pid.pop_back();
+  EXPECT_EQ(refused.err, "pokeloader: c:/coco/as11/line.dsk: cannot replace: xroar (process " + pid +
+                             ") has line.dsk on its command line: quit it, or eject it, first\n");
+  EXPECT_TRUE(files_in(folder.as11) == before);
+  // As an option's value, after its '='.
+  EXPECT_EQ(with_program_naming("--flop1=as11/line.dsk").status, 1);
+  EXPECT_EQ(with_program_naming("as11/other.dsk").status, 0);
+  run_result from_a_script =
+      run_in(folder.home.path, "sh -c \"" + tool + " --dsk; :\" script c:/coco/as11/line.dsk c:/coco/as11/line.bas");
+  EXPECT_EQ(from_a_script.status, 0) << from_a_script.err;
+  EXPECT_EQ(from_a_script.err, "");
+}

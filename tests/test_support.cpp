@@ -5,6 +5,7 @@
 #include "format.hpp"
 #include "run.hpp"
 #include "stored_program.hpp"
+#include "disk_image.hpp"
 #include "user_disk.hpp"
 
 #include <algorithm>
@@ -261,4 +262,37 @@ void write_file(const std::filesystem::path& path, const std::string& contents) 
 std::string saved_into(const std::string& image, const std::string& stored, const std::optional<std::string>& binary,
                        bool overwrite) {
   return disk_with_program(user_disk_of(image, "", basic_dialect::disk), stored, binary, overwrite);
+}
+
+std::string coco_saved_stored(const std::string& stored) {
+  std::string disk = disk_with_program(std::nullopt, stored);
+  disk.replace(directory_entry_offset(0) + ENTRY_UNUSED, 16, 16, '\0');
+  return disk;
+}
+
+std::string coco_saved(const std::string& text, int start) {
+  return coco_saved_stored(stored_program(text, basic_dialect::disk, start));
+}
+
+planned plan_over(const std::string& m_out, const old_files& old, const output_choice& choice) {
+  std::istringstream input(m_out);
+  planned result;
+  try {
+    result.plan = plan_run(input, old, choice);
+    for (const conversion_warning& warning : result.plan.warnings) result.printed.push_back(warning_line(warning));
+  } catch (const conversion_error& error) {
+    result.status = 1;
+    result.printed.push_back(error_line(path_of(error.about), error.place, error.message));
+  } catch (const option_error& error) {
+    result.status = 2;
+    result.printed.push_back(error_line(path_of(error.about), 0, error.message));
+  }
+  return result;
+}
+
+const new_file* file_named(const run_plan& plan, const std::string& path) {
+  for (const new_file& file : plan.files) {
+    if (file.path == path) return &file;
+  }
+  return nullptr;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "format.hpp"
+#include "run.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -82,6 +83,22 @@ std::string line_bin_of(const std::string& line_bas, long long entry = 0);
 // into it as a run saves it, over a disk whose files are all pokeloader's.
 std::string saved_into(const std::string& image, const std::string& stored,
                        const std::optional<std::string>& binary = std::nullopt, bool overwrite = false);
+
+// A disk as SAVE "LINE" on the CoCo leaves it, of stored: the bytes a SAVE
+// clears in the entry cleared; and the same of text typed in from start.
+std::string coco_saved_stored(const std::string& stored);
+std::string coco_saved(const std::string& text, int start = DISK_PROGRAM_START);
+
+// What a run prints and writes, in memory, over the old files.
+struct planned {
+  std::vector<std::string> printed;  // each warning, or the error, as printed
+  int status = 0;
+  run_plan plan;
+};
+planned plan_over(const std::string& m_out, const old_files& old, const output_choice& choice = {});
+
+// The file of the plan at path; nothing when the run does not write it.
+const new_file* file_named(const run_plan& plan, const std::string& path);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& contents);

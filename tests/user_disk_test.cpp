@@ -50,54 +50,15 @@ std::string numbered_lines(const std::string& text) {
 const std::string COCO_LISTING = numbered_lines(EXAMPLE_LINE_BAS) + COCO_LINES;
 const std::string KEPT_LINE_BAS = "c:/coco/as11/LINE.BAS.txt";
 
-// A disk as SAVE "LINE" on the CoCo leaves it, of stored: the bytes a SAVE
-// clears in the entry cleared.
-std::string coco_saved_stored(const std::string& stored) {
-  std::string disk = disk_with_program(std::nullopt, stored);
-  disk.replace(directory_entry_offset(0) + ENTRY_UNUSED, 16, 16, '\0');
-  return disk;
-}
-
-// The same, of text typed in from start.
-std::string coco_saved(const std::string& text, int start = DISK_PROGRAM_START) {
-  return coco_saved_stored(stored_program(text, basic_dialect::disk, start));
-}
-
-// What a run prints and writes, in memory, over the old files.
-struct planned {
-  std::vector<std::string> printed;  // each warning, or the error, as printed
-  int status = 0;
-  run_plan plan;
-};
-
 planned plan_of(const std::string& m_out, const std::string& old_line_bas, const std::optional<std::string>& disk,
                 const output_choice& choice) {
-  std::istringstream input(m_out);
-  planned result;
-  try {
-    result.plan = plan_run(input, {old_line_bas, disk, std::nullopt}, choice);
-    for (const conversion_warning& warning : result.plan.warnings) result.printed.push_back(warning_line(warning));
-  } catch (const conversion_error& error) {
-    result.status = 1;
-    result.printed.push_back(error_line(path_of(error.about), error.place, error.message));
-  } catch (const option_error& error) {
-    result.status = 2;
-    result.printed.push_back(error_line(path_of(error.about), 0, error.message));
-  }
-  return result;
+  return plan_over(m_out, {old_line_bas, disk, std::nullopt}, choice);
 }
 
 // The same over the bundled example's M.OUT.
 planned plan_for(const std::string& old_line_bas, const std::optional<std::string>& disk,
                  const output_choice& choice = {}) {
   return plan_of(EXAMPLE_M_OUT, old_line_bas, disk, choice);
-}
-
-const new_file* file_named(const run_plan& plan, const std::string& path) {
-  for (const new_file& file : plan.files) {
-    if (file.path == path) return &file;
-  }
-  return nullptr;
 }
 
 output_choice taking_back() {
@@ -440,6 +401,12 @@ TEST(UserDisk, LineBinIsSavedByTheRulesOfLineBas) {
   planned written = plan_for(EXAMPLE_PROGRAM, coco_bin, overwrite);
   EXPECT_EQ(written.status, 0);
   EXPECT_TRUE(file_named(written.plan, DSK_PATH)->contents == ours);
+  // The CoCo's kept beside line.bas, as its bytes, first.
+  ASSERT_NE(file_named(written.plan, "c:/coco/as11/LINE.BIN"), nullptr);
+  EXPECT_EQ(file_named(written.plan, "c:/coco/as11/LINE.BIN")->contents, contents_of(coco_bin, files[2]));
+  EXPECT_EQ(written.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.dsk: --overwrite wrote "
+                                                      "over what the CoCo saved; it is kept beside line.bas as "
+                                                      "LINE.BIN"});
 }
 
 TEST(UserDisk, ADiskWithRoomForLineBasButNotLineBinIsRefused) {
