@@ -52,6 +52,10 @@ TEST(ClientSection, TheUsersLinesGoBelowTheNewLoaderWithCrLf) {
       {"no empty line after 2050", EXAMPLE.substr(0, EXAMPLE.size() - 2) + "2060 EXEC 14252\r\n", "2060 EXEC 14252\r\n"},
       {"empty lines at the end", EXAMPLE + "2060 EXEC 14252\r\n\r\n   \r\n", "2060 EXEC 14252\r\n\r\n   \r\n"},
       {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + EXAMPLE + "2060 EXEC 14252\r\n", "2060 EXEC 14252\r\n"},
+      // The mark glued to the first line's text, as an editor saves a
+      // loader whose empty first line was deleted: the line is NEW.
+      {"a byte-order mark before NEW", "\xEF\xBB\xBF" + EXAMPLE.substr(2) + "2060 EXEC 14252\r\n",
+       "2060 EXEC 14252\r\n"},
       {"2050 with trailing spaces", EXAMPLE.substr(0, EXAMPLE.size() - 4) + "  \r\n\r\n2060 X=1\r\n", "2060 X=1\r\n"},
       {"another program's loader above", convert_text(program_records({1, 2, 3})) + "2060 EXEC 14252\r\n",
        "2060 EXEC 14252\r\n"},

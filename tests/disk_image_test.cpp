@@ -232,6 +232,34 @@ TEST(DiskImage, TheNewLineBasTakesTheOldOnesEntryOrTheFirstFreeOne) {
   }
 }
 
+TEST(DiskImage, TheGranuleSearchTurnsBackAtEitherEdgeOfTheDisk) {
+  // BIG.DAT holds every granule but 2 and 66: a file of two granules takes
+  // 2 first (the search from 32 reaches track 1 before track 33), then,
+  // searching from 2, turns at the disk's lower edge and climbs to 66.
+  std::string disk = blank_disk();
+  std::vector<unsigned> taken;
+  for (unsigned granule = 0; granule < 68; ++granule) {
+    if (granule != 2 && granule != 66) taken.push_back(granule);
+  }
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    disk[TABLE + taken[i]] = static_cast<char>(i + 1 < taken.size() ? taken[i + 1] : 0xC9);
+  }
+  disk.replace(entry_at(0), 16, std::string("BIG     DAT\x01\x00\x00\x00\x80", 16));
+  disk.replace(entry_at(0) + 16, 16, 16, '\0');
+  ASSERT_EQ(save_file(disk, {"LINE    ", "BAS", 0, 0, std::string(3000, '\x01')}), 0);
+  EXPECT_EQ(read_named(disk).granules, (std::vector<unsigned>{2, 66}));
+  EXPECT_EQ(read_named(disk, "BIG     DAT").granules, taken);
+}
+
+TEST(DiskImage, TheMarkHoldsTheCrc32OfTheFileAsZipComputesIt) {
+  // The check value of CRC-32 (as zip and PNG compute it) of "123456789"
+  // is $CBF43926: every disk pokeloader saved carries it, so it must never
+  // change.
+  std::string disk = blank_disk();
+  ASSERT_EQ(save_file(disk, {"LINE    ", "BAS", 0, 0, "123456789"}), 0);
+  EXPECT_EQ(disk.substr(entry_at(0) + 16, 16), std::string("POKELOAD\xCB\xF4\x39\x26\x00\x00\x00\x09", 16));
+}
+
 TEST(DiskImage, AnotherFilesUnusedEntryBytesAreNeverTouched) {
   // Bytes 16-31 of DONE.BAS's entry, which the ROM keeps, hold $A0-$AF;
   // LINE.BAS is saved over, then killed.
@@ -281,6 +309,9 @@ TEST(DiskImage, ADiskDiskBasicCouldNotUseIsRefusedNamingWhatIsWrong) {
       {"80 tracks", std::string(368640, '\xFF'),
        "it is 368640 bytes, an 80-track or double-sided disk, not the 35-track one-sided disk Disk BASIC formats "
        "(161280 bytes): move it away"},
+      {"80 tracks, both sides", std::string(737280, '\xFF'),
+       "it is 737280 bytes, an 80-track double-sided disk, not the 35-track one-sided disk Disk BASIC formats "
+       "(161280 bytes): move it away"},
       {"one byte short", std::string(161279, '\xFF'),
        "it is 161279 bytes, not the 35-track one-sided disk Disk BASIC formats (161280 bytes): move it away"},
       {"empty", "", "it is 0 bytes, not the 35-track one-sided disk Disk BASIC formats (161280 bytes): move it away"},
@@ -304,6 +335,11 @@ TEST(DiskImage, ADiskDiskBasicCouldNotUseIsRefusedNamingWhatIsWrong) {
        "DONE.BAS and LINE.BAS both hold granule 32" + damaged},
       {"a chain into another file's", user_disk_with({{TABLE + 32, 33}}),
        "DONE.BAS and LINE.BAS both hold granule 33" + damaged},
+      // A name of all 8 characters, shown whole.
+      {"a loop in a file of a long name",
+       user_disk_with({{entry_at(1) + 4, 'L'}, {entry_at(1) + 5, 'O'}, {entry_at(1) + 6, 'N'}, {entry_at(1) + 7, 'G'},
+                       {TABLE + 33, 33}}),
+       "DONELONG.BAS's granules run in a loop back to granule 33" + damaged},
   };
   for (const damaged_case& c : cases) {
     try {

@@ -826,3 +826,21 @@ TEST(EndToEnd, AFileARunningProgramNamesOnItsCommandLineIsLeftAsItIs) {
   EXPECT_EQ(from_a_script.status, 0) << from_a_script.err;
   EXPECT_EQ(from_a_script.err, "");
 }
+
+TEST(EndToEnd, AnOldLineDskOverFourMegabytesIsNamedByThatAlone) {
+  // Read whole up to 4 MB, then refused for its size; a byte more is not
+  // read at all. Either way every file stays as it was.
+  const std::string what = ", not the 35-track one-sided disk Disk BASIC formats (161280 bytes): move it away\n";
+  for (std::size_t size : {std::size_t{4} << 20, (std::size_t{4} << 20) + 1}) {
+    tool_folder folder;
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+    write_file(folder.output, OLD_LOADER);
+    write_file(folder.dsk, std::string(size, '\xFF'));
+    const auto before = files_in(folder.as11);
+    run_result result = folder.run();
+    EXPECT_EQ(result.status, 1) << size;
+    EXPECT_EQ(result.err, "pokeloader: c:/coco/as11/line.dsk: it is " +
+                              (size == std::size_t{4} << 20 ? std::string("4194304 bytes") : "over 4 MB") + what);
+    EXPECT_TRUE(files_in(folder.as11) == before) << size;
+  }
+}

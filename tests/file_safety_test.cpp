@@ -215,6 +215,28 @@ TEST(FaultInjection, EveryFailingFileSystemCallIsReportedAndKeepsTheOldLoader) {
             "pokeloader: warning: c:/coco/as11/line.bas: the new loader is in place, but a power "
             "cut now may lose it: its folder was not flushed (Input/output error)\n");
 
+  // The folder's flush failing for want of room or on a disk made read-only
+  // meanwhile is worth a warning; a file system that cannot flush a folder
+  // at all loses nothing by it.
+  struct folder_flush {
+    const char* error;
+    std::string err;
+  };
+  const folder_flush flushes[] = {
+      {"ENOSPC", "pokeloader: warning: c:/coco/as11/line.bas: the new loader is in place, but a power cut now may "
+                 "lose it: its folder was not flushed (No space left on device)\n"},
+      {"EROFS", "pokeloader: warning: c:/coco/as11/line.bas: the new loader is in place, but a power cut now may "
+                "lose it: its folder was not flushed (Read-only file system)\n"},
+      {"EINVAL", ""},
+      {"EOPNOTSUPP", ""},  // ENOTSUP on Linux
+  };
+  for (const folder_flush& flush : flushes) {
+    injected_run run = run_failing(folder, fsyncs[1]->call, flush.error, loader_only(folder, new_loader));
+    EXPECT_EQ(run.result.status, 0) << flush.error;
+    EXPECT_EQ(run.result.err, flush.err) << flush.error;
+    EXPECT_EQ(read_file(folder.output), new_loader) << flush.error;
+  }
+
   // A write interrupted by a signal before it wrote anything is made again.
   injected_run interrupted = run_failing(folder, {"write", 1, ""}, "EINTR", loader_only(folder, new_loader));
   EXPECT_EQ(interrupted.result.status, 0) << describe(interrupted);

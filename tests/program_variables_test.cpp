@@ -88,6 +88,27 @@ TEST(ProgramVariables, EveryNameIsCountedAsOneMadeOnTheSafeSide) {
   for (const counted_case& c : cases) EXPECT_EQ(variables_of(c.lines), c.bytes) << c.lines;
 }
 
+TEST(ProgramVariables, SubscriptsAreReadWholeForTheirBoundsAndTheirNames) {
+  // An array's bound at 5 + 2 a dimension + 5 an element; a bound that is
+  // empty or no plain number is 10, and names inside a subscript are
+  // arrays and variables of their own.
+  struct subscript_case {
+    const char* lines;
+    long long bytes;
+  };
+  const subscript_case cases[] = {
+      {"2060 DIM A()\r\n", 62},
+      {"2060 DIM A(1,)\r\n", 5 + 4 + 5 * 2 * 11},
+      {"2060 DIM A(&H1F)\r\n", 5 + 2 + 5 * 32},
+      {"2060 DIM A(B(1)+C(2))\r\n", 62 + 62 + 62},
+      {"2060 DIM A(LEN(\"\"),3)\r\n", 5 + 4 + 5 * 11 * 4},
+      {"2060 DIM A(LEN(\")\"),3)\r\n", 5 + 4 + 5 * 11 * 4},
+      {"2060 DIM A(1E):B(3)=1\r\n", 62 + 62},
+      {"2060 DIM A(1E),B(3)\r\n", 62 + 5 + 2 + 5 * 4},
+  };
+  for (const subscript_case& c : cases) EXPECT_EQ(variables_of(c.lines), c.bytes) << c.lines;
+}
+
 TEST(ProgramVariables, EachBasicCountsTheNamesItsOwnKeywordsLeave) {
   // PCLEAR is Extended BASIC's: Color BASIC keeps its letters, a name PC.
   const std::string lines = "2060 PCLEAR 1:X=1\r\n";

@@ -205,6 +205,10 @@ TEST(UserDisk, TakingBackSaysWhatIsNotTakenBackAndKeepsIt) {
       {"a loader line deleted", EXAMPLE_PROGRAM + "2030\r\n", {at + "2030" + not_taken}, 0, without_2030},
       {"a line LIST spells otherwise", EXAMPLE_LINE_BAS + "2060 A?B\r\n",
        {at + "2060: LIST spells it \"2060 APRINTB\", which types in otherwise: mend it in line.bas", kept}, 0, ""},
+      // Shown within 20 characters, "..." included.
+      {"a longer line LIST spells otherwise", EXAMPLE_LINE_BAS + "2060 A?BCDEFGHIJKLMNOPQRSTUVWXYZ\r\n",
+       {at + "2060: LIST spells it \"2060 APRINTBCDEFG...\", which types in otherwise: mend it in line.bas", kept}, 0,
+       ""},
       {"no line 2050", "10 PRINT\r\n2060 END\r\n",
        {"pokeloader: c:/coco/as11/line.dsk: LINE.BAS has no line 2050 to tell your lines from the loader's: add it "
         "on the CoCo, or use --overwrite"},
