@@ -223,11 +223,16 @@ TEST(MessageLength, EveryMessageAboutWritingLineBas) {
       {failure_kind::other,
        {"Too many levels of symbolic links", "every name tried for a new file beside it was taken",
         "The request could not be performed because of an I/O device error"}},
+      {failure_kind::write_protected, {"its owner may not write it", "its read-only attribute is set"}},
+      // A program's name as Linux keeps it, 15 characters, and the largest
+      // process number it gives.
+      {failure_kind::named_by_program, {"abcdefghijklmno (process 4194304)"}},
   };
   for (const failure_case& c : cases) {
     for (const char* text : c.texts) {
       for (output_step step : {output_step::write, output_step::replace}) {
-        for (const char* path : {OUTPUT_PATH, CAS_PATH, WAV_PATH, DSK_PATH, BACKUP_PATH}) {
+        for (const char* path : {OUTPUT_PATH, CAS_PATH, WAV_PATH, DSK_PATH, BACKUP_PATH, "c:/coco/as11/LINE.BAS.txt",
+                                 "c:/coco/as11/FAST.BAS.txt"}) {
           std::string message = output_failure_text(step, {c.kind, text}, path);
           expect_fits(error_line(path, 0, message), text);
         }

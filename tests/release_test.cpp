@@ -155,6 +155,10 @@ TEST(Release, EveryMessageIsDocumentedWithItsCauseAndFix) {
       "LINE.BAS has no line 2050 to tell your lines from the loader's", "--take-back takes your lines from LINE.BAS",
       "it holds no LINE.BAS for --take-back to take your lines from", "cannot read it to save LINE.BAS into it",
       "program and variables take", "Disk BASIC holds 9117 after PCLEAR 1",
+      "is no keyword this BASIC has (LIST shows it as !): mend it on the CoCo, or use --overwrite",
+      // The user's tape.
+      "is no keyword this BASIC has (LIST shows it as !): move line.cas away",
+      "it is over 1 MB, no tape of pokeloader's: move it away", "cannot read it to take your lines from it",
       // Warnings.
       "expected $9C (1 record wrong)", "no S9 or S5 record at the end", "0 is POKEd there",
       "has no line number: the tape and disk leave it out",
@@ -163,7 +167,10 @@ TEST(Release, EveryMessageIsDocumentedWithItsCauseAndFix) {
       "is too large for Disk BASIC", "runs only under Color BASIC without Extended", "bytes to spare",
       "BASIC's stack may overwrite the last bytes", "runs past the end of RAM at 16383", "use ORG $37AC",
       "to run it, not EXEC 14252", "check the address after END",
-      "it differs from line.bas's, and lines up to 2050 are made anew: patch the program's source",
+      "differs from line.bas's loader (older, or patched on the CoCo): LINE.BAS is kept as LINE.BAS.txt",
+      "line.bas had none of your lines after 2050, so", "were taken back into it",
+      "it had no line \"2050 REM BEGIN CLIENT SECTION\" and was no loader: it is kept as line.bas.bak",
+      "--overwrite wrote over what the CoCo saved; it is kept beside line.bas as",
       "which types in otherwise: mend it in line.bas",
       "your lines after 2050 there differed from LINE.BAS's: the old line.bas is kept as line.bas.bak",
       "a power cut now may lose it",
@@ -171,6 +178,8 @@ TEST(Release, EveryMessageIsDocumentedWithItsCauseAndFix) {
       "is not writable", "is on a read-only disk", "the disk is full", "larger than this system allows",
       "every name tried for a new file beside it was taken", "cannot replace: it is a folder, not a file",
       "is read-only or its folder c:/coco/as11 is not writable", "is open in another program: close it there",
+      "is write-protected (?WP ERROR): chmod u+w", "is read-only: chmod u+w", "to let pokeloader replace it",
+      "has line.dsk on its command line: quit it, or eject it, first",
       "Too many levels of symbolic links"};
   const std::string messages = project_file("doc/messages.md");
   for (const char* stem : stems) EXPECT_NE(messages.find(stem), std::string::npos) << "doc/messages.md lacks: " << stem;
