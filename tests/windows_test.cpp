@@ -176,6 +176,17 @@ TEST(WindowsBuild, UnderWineWritesWhatTheNativeBuildWrites) {
   fs::remove(windows.as11 / "line.bas.tmp");
   fs::remove(windows.as11 / "line.bas.1-2.tmp");
 
+  // A read-only loader is left as it is, in the words of every system.
+  fs::permissions(windows.as11 / "line.bas", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string read_only = read_file(windows.as11 / "line.bas");
+  run_result protected_loader = windows.run();
+  EXPECT_EQ(protected_loader.status, 1);
+  EXPECT_EQ(protected_loader.err, "pokeloader: c:/coco/as11/line.bas: cannot replace: line.bas is read-only: clear its "
+                                  "read-only attribute to let pokeloader replace it\r\n");
+  EXPECT_EQ(read_file(windows.as11 / "line.bas"), read_only);
+  EXPECT_EQ(temporaries_in(windows.as11), 0);
+  fs::permissions(windows.as11 / "line.bas", fs::perms::owner_write, fs::perm_options::add);
+
   // A loader that cannot be replaced (a folder stands in its place): an
   // error, and the folder as it was.
   fs::remove(windows.as11 / "line.bas");
