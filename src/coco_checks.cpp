@@ -73,14 +73,22 @@ std::string names_of(const std::vector<const basic_family*>& families) {
   return listed(names);
 }
 
-// "4606" for one BASIC, "2117 (Disk) or 4165 (Extended)" for two.
-std::string rooms_text(const basic_fit& fit) {
+// "4606" for one BASIC, "2117 (Disk) or 4165 (Extended)" for two; "2117 or
+// 4165" where the BASICs' names were just given in that order and room is
+// short.
+std::string rooms_text(const basic_fit& fit, bool named = true) {
   if (fit.pclear1.size() == 1) return std::to_string(fit.pclear1_room[0]);
   std::vector<std::string> rooms;
   for (std::size_t i = 0; i < fit.pclear1.size(); ++i) {
-    rooms.push_back(std::to_string(fit.pclear1_room[i]) + " (" + fit.pclear1[i]->name + ")");
+    rooms.push_back(std::to_string(fit.pclear1_room[i]) + (named ? std::string(" (") + fit.pclear1[i]->name + ")" : ""));
   }
   return listed(rooms, " or ");
+}
+
+// RUN "FAST" needs no PCLEAR 1 where FAST.BAS and its variables end
+// below 14252 from where Disk BASIC puts it.
+bool fast_fits(const stored_sizes& sizes) {
+  return BASIC_FAMILIES[0].program_start + sizes.fast_needed() <= LOAD_ADDRESS;
 }
 
 // Of all BASICs, the one leaving the program the most room at its lowest
@@ -175,6 +183,13 @@ stored_sizes sizes_of(std::string_view loader, std::string_view client) {
   return sizes_of(loader, stored_programs_by_basic(client, 0));
 }
 
+void count_fast_program(stored_sizes& sizes, std::string_view client_on_disk) {
+  static const long long first_line =
+      stored_size(std::string(FAST_FIRST_LINE) + LINE_BREAK, basic_dialect::disk);
+  sizes.fast = first_line + sizes.client[static_cast<std::size_t>(basic_dialect::disk)];
+  sizes.fast_variables = variables_size(client_on_disk, loader_variables::not_made);
+}
+
 namespace {
 
 // Only Disk BASIC runs the program on line.dsk: what does not fit it even
@@ -213,7 +228,7 @@ void check_program_fits(const program_summary& program, const stored_sizes& size
                          message_about::line_bas};
 }
 
-std::optional<std::string> memory_warning(const stored_sizes& sizes) {
+std::optional<std::string> memory_warning(const stored_sizes& sizes, disk_use disk) {
   basic_fit fit = fit_of(sizes);
   if (fit.usual == &BASIC_FAMILIES[0] || (fit.usual == nullptr && fit.pclear1.empty())) return std::nullopt;
   // Counted as the BASIC it is told to run under stores it: the user's lines
@@ -231,13 +246,18 @@ std::optional<std::string> memory_warning(const stored_sizes& sizes) {
     }
     return subject + too_large + "; under " + runs_under.name + " BASIC it leaves " + room + after;
   }
+  // Where the disk is written, the PCLEAR 1 is for RUN "LINE" and typing
+  // line.bas in; RUN "FAST" may do without.
+  const bool fast = disk != disk_use::none;
+  std::string fast_note = !fast ? "" : fast_fits(sizes) ? "; RUN \"FAST\" needs none" : "; RUN \"FAST\" too";
   return subject + (fit.lost.empty() ? "" : too_large + ", and ") + "needs PCLEAR 1 under " +
-         names_of(fit.pclear1) + " BASIC, leaving " + rooms_text(fit) + after;
+         names_of(fit.pclear1) + " BASIC, leaving " + rooms_text(fit, !fast) + after + fast_note;
 }
 
-std::vector<conversion_warning> coco_warnings(const program_summary& program, const stored_sizes& sizes) {
+std::vector<conversion_warning> coco_warnings(const program_summary& program, const stored_sizes& sizes,
+                                              disk_use disk) {
   std::vector<conversion_warning> warnings;
-  if (auto memory = memory_warning(sizes)) warnings.push_back({0, *memory, message_about::coco});
+  if (auto memory = memory_warning(sizes, disk)) warnings.push_back({0, *memory, message_about::coco});
   for (auto warning : {sixteen_k_warning(program.byte_count), load_address_warning(program.start),
                        entry_point_warning(program)}) {
     if (warning) warnings.push_back(*warning);

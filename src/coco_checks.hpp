@@ -56,6 +56,13 @@ struct stored_sizes {
     long long made = variables[static_cast<std::size_t>(basic)];
     return whole(basic) + LOADER_VARIABLES_SIZE + made + (made > 0 ? 1 : 0);
   }
+
+  // RUN "FAST", when line.dsk is written: FAST.BAS's text as Disk BASIC
+  // stores it, and the variables the user's lines make with no loader run
+  // before them to make I and K; 0 without the disk.
+  long long fast = 0;
+  long long fast_variables = 0;
+  long long fast_needed() const { return fast + fast_variables + (fast_variables > 0 ? 1 : 0); }
 };
 
 // The sizes of the loader's text and of the client section's lines, all
@@ -63,6 +70,10 @@ struct stored_sizes {
 // programs under each BASIC (stored_programs_by_basic()), or their text.
 stored_sizes sizes_of(std::string_view loader, const std::array<std::string, 3>& client);
 stored_sizes sizes_of(std::string_view loader, std::string_view client);
+
+// sizes with FAST.BAS's counted, from the client lines as Disk BASIC
+// stores them.
+void count_fast_program(stored_sizes& sizes, std::string_view client_on_disk);
 
 // ---- A 16K CoCo 2 -----------------------------------------------------------
 
@@ -87,8 +98,9 @@ void check_program_fits(const program_summary& program, const stored_sizes& size
 
 // The warning for a loader (with the user's lines) that does not fit below
 // 14252 under every BASIC at its usual start; nothing when it does. Meant
-// for what check_program_fits let through.
-std::optional<std::string> memory_warning(const stored_sizes& sizes);
+// for what check_program_fits let through. With line.dsk written, it says
+// whether RUN "FAST" needs the PCLEAR 1 too.
+std::optional<std::string> memory_warning(const stored_sizes& sizes, disk_use disk = disk_use::none);
 
 // How far into the program its end record (or a binary file's end) starts
 // it: what EXEC 14252+N needs; 0 when it names no start, or one outside
@@ -98,4 +110,5 @@ long long entry_offset(const program_summary& program);
 // Everything about the CoCo the user must know before typing the loader in,
 // in this order: the loader overwritten by its POKEs, a 16K machine, the
 // address the program was assembled for, where it starts.
-std::vector<conversion_warning> coco_warnings(const program_summary& program, const stored_sizes& sizes);
+std::vector<conversion_warning> coco_warnings(const program_summary& program, const stored_sizes& sizes,
+                                              disk_use disk = disk_use::none);

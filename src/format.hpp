@@ -209,9 +209,6 @@ inline constexpr char STATEMENT_SEPARATOR = ':';
 // Tokens the count of a program's variables treats on their own: DIM gives
 // its arrays their bounds, a name after FN is a function's, not an array.
 inline constexpr std::uint8_t TOKEN_DIM = 0x8C;
-// READ takes the DATA lines from the program's first one on: lines after
-// 2050 that READ must run after the loader's own READs.
-inline constexpr std::uint8_t TOKEN_READ = 0x8D;
 inline constexpr std::uint8_t TOKEN_FN = 0xCC;
 inline constexpr std::uint8_t TOKEN_PLUS = 0xAB;
 inline constexpr std::uint8_t TOKEN_MINUS = 0xAC;
@@ -363,6 +360,13 @@ inline constexpr char DISK_FILE_EXTENSION[] = "BAS";
 inline constexpr char DISK_BINARY_EXTENSION[] = "BIN";
 inline constexpr std::uint8_t ASCII_FLAG_ASCII = 0xFF;
 inline constexpr std::uint8_t FILE_TYPE_MACHINE_CODE = 0x02;
+
+// FAST.BAS, a tokenized BASIC file beside them: FAST_FIRST_LINE, then the
+// user's lines after 2050 stored as in LINE.BAS. RUN "FAST" loads the
+// machine code with LOADM, a statement that goes on with the next line,
+// and runs the lines: at disk speed, without the loader's DATA in memory.
+inline constexpr char DISK_FAST_NAME[] = "FAST    ";
+inline constexpr char FAST_FIRST_LINE[] = "1 LOADM\"LINE\"";
 
 // A tokenized BASIC file: TOKENIZED_FILE_MARK, the program's length (2
 // bytes, high first), the program. Its last sector holds 0 to 255 of its

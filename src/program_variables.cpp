@@ -79,7 +79,6 @@ struct variable_scan {
   int depth = 0;               // parentheses open
   bool in_dim = false;         // names outside parentheses are DIM's arrays
   bool function_next = false;  // the next name follows FN
-  bool reads = false;          // a READ, which takes the program's DATA
 
   unsigned char byte(std::size_t where) const {
     return where < body.size() ? static_cast<unsigned char>(body[where]) : 0;
@@ -103,7 +102,6 @@ struct variable_scan {
     ++at;
     if (c == FUNCTION_TOKEN_PREFIX) ++at;  // a function's own byte
     if (c == TOKEN_DIM) in_dim = true;
-    if (c == TOKEN_READ) reads = true;
     if (c == TOKEN_FN) function_next = true;
     if (c == '(') ++depth;
     if (c == ')') depth = std::max(0, depth - 1);
@@ -204,23 +202,14 @@ struct variable_scan {
 
 }  // namespace
 
-bool lines_read_data(std::string_view stored) {
-  variable_table table;
-  for (const program_line& line : lines_of_program(stored)) {
-    variable_scan scan{line.body, table};
-    scan.run();
-    if (scan.reads) return true;
-  }
-  return false;
-}
-
-long long variables_size(std::string_view stored) {
+long long variables_size(std::string_view stored, loader_variables loader) {
   // The loader's own I and K are there before any line of the user's runs.
   variable_table table;
   const std::string loaders[] = {key_of(variable_kind::simple, "I", false), key_of(variable_kind::simple, "K", false)};
-  table.simple.insert(std::begin(loaders), std::end(loaders));
+  if (loader == loader_variables::made) table.simple.insert(std::begin(loaders), std::end(loaders));
+  const std::size_t made_before = table.simple.size();
   for (const program_line& line : lines_of_program(stored)) variable_scan{line.body, table}.run();
-  long long size = SIMPLE_VARIABLE_SIZE * static_cast<long long>(table.simple.size() - std::size(loaders));
+  long long size = SIMPLE_VARIABLE_SIZE * static_cast<long long>(table.simple.size() - made_before);
   for (const auto& [key, array] : table.arrays) size += array_size(array);
   return size;
 }

@@ -9,14 +9,14 @@
 
 #include <string_view>
 
+// Who makes the loop's I and K before the user's lines run: the loader,
+// in RUN "LINE"; nobody in RUN "FAST", which has no loader.
+enum class loader_variables { made, not_made };
+
 // The bytes of variables the lines of a program make when they run (the
 // user's lines after 2050, as stored_program() gives them), beyond the
-// loader's own I and K: every distinct simple variable, DEF FN name and
-// array. An array's bounds are DIM's where it gives plain numbers (decimal
-// or &H), 10 where it gives anything else or the array is used without
-// DIM.
-long long variables_size(std::string_view stored);
-
-// Whether the lines of a program READ (a READ outside quotes, remarks and
-// DATA): such lines take the loader's own DATA first.
-bool lines_read_data(std::string_view stored);
+// loader's own I and K where it made them: every distinct simple variable,
+// DEF FN name and array. An array's bounds are DIM's where it gives plain
+// numbers (decimal or &H), 10 where it gives anything else or the array is
+// used without DIM.
+long long variables_size(std::string_view stored, loader_variables loader = loader_variables::made);

@@ -32,15 +32,15 @@ std::vector<conversion_warning> make_loader(converted_program converted, std::st
   client_section client = client_section_of(old_line_bas);
   const std::array<std::string, 3> client_programs = stored_programs_by_basic(client.text, 0);
   stored_sizes sizes = sizes_of(converted.loader, client_programs);
-  check_program_fits(program, sizes, disk);
-  if (code != nullptr) {
-    const std::string& on_disk = client_programs[static_cast<std::size_t>(basic_dialect::disk)];
-    *code = {program.bytes, entry_offset(program), lines_read_data(on_disk)};
+  if (disk != disk_use::none) {
+    count_fast_program(sizes, client_programs[static_cast<std::size_t>(basic_dialect::disk)]);
   }
+  check_program_fits(program, sizes, disk);
+  if (code != nullptr) *code = {program.bytes, entry_offset(program)};
   std::vector<conversion_warning> warnings = input_warnings(program);
   warnings.insert(warnings.end(), client.warnings.begin(), client.warnings.end());
   warnings.insert(warnings.end(), about_lines.begin(), about_lines.end());
-  for (conversion_warning& warning : coco_warnings(program, sizes)) warnings.push_back(std::move(warning));
+  for (conversion_warning& warning : coco_warnings(program, sizes, disk)) warnings.push_back(std::move(warning));
   line_bas += converted.loader;
   line_bas += client.text;
   return warnings;
@@ -112,17 +112,11 @@ std::string loader_with_lines(converted_program converted, const lines_after_205
   return line_bas;
 }
 
-// LINE.BIN, left off where the user's lines READ: run without the loader,
-// they would READ its DATA.
-std::optional<std::string> binary_for_disk(const machine_code& code) {
-  if (code.lines_read) return std::nullopt;
-  return machine_code_file(code.bytes, LOAD_ADDRESS, LOAD_ADDRESS + static_cast<int>(code.entry_offset));
-}
-
 // line.bas, then the whole program on tape as line.cas and as line.wav,
-// and on disk as line.dsk, as chosen, all from the one text of line.bas.
+// and on disk as line.dsk, as chosen, all from the one text of line.bas:
+// on the disk LINE.BAS, its machine code as LINE.BIN, and FAST.BAS.
 std::vector<new_file> output_files(std::string line_bas, const output_choice& choice,
-                                   const std::optional<user_disk>& old_disk, const std::optional<std::string>& binary) {
+                                   const std::optional<user_disk>& old_disk, const machine_code& code) {
   std::vector<new_file> files;
   if (choice.cas || choice.wav) {
     cassette_tape tape = tape_of(stored_program(line_bas, basic_dialect::extended, TAPE_PROGRAM_START));
@@ -131,7 +125,10 @@ std::vector<new_file> output_files(std::string line_bas, const output_choice& ch
   }
   if (choice.dsk || old_disk) {
     std::string stored = stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START);
-    files.push_back({DSK_PATH, disk_with_program(old_disk, stored, binary, choice.overwrite)});
+    std::string binary =
+        machine_code_file(code.bytes, LOAD_ADDRESS, LOAD_ADDRESS + static_cast<int>(code.entry_offset));
+    files.push_back({DSK_PATH, disk_with_program(old_disk, stored, binary, fast_program(stored, basic_dialect::disk),
+                                                 choice.overwrite)});
   }
   files.insert(files.begin(), {OUTPUT_PATH, std::move(line_bas)});
   return files;
@@ -151,12 +148,12 @@ std::string names_listed(const std::vector<kept_copy>& copies) {
 // line.bas first: LINE.BAS when its lines are not all taken back, the rest
 // when --overwrite writes over them.
 void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const lines_after_2050& lines,
-                              const output_choice& choice, bool binary_saved, run_plan& plan) {
+                              const output_choice& choice, run_plan& plan) {
   if (!disk) return;
   std::vector<kept_copy> copies;
   if (lines.keep_cocos_line_bas) copies.push_back(copy_to_keep(*disk, *disk->line_bas, basic_dialect::disk));
-  if (choice.overwrite && binary_saved && disk->line_bin && !disk->line_bin->ours) {
-    copies.push_back(copy_to_keep(*disk, *disk->line_bin, basic_dialect::disk));
+  for (const std::optional<saved_file>& file : {disk->line_bin, disk->fast_bas}) {
+    if (choice.overwrite && file && !file->ours) copies.push_back(copy_to_keep(*disk, *file, basic_dialect::disk));
   }
   for (const kept_copy& copy : copies) plan.files.push_back({folder_of(OUTPUT_PATH) + "/" + copy.name, copy.contents});
   if (choice.overwrite && !copies.empty()) {
@@ -181,9 +178,8 @@ run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice
   run_plan plan;
   machine_code code;
   std::string line_bas = loader_with_lines(std::move(converted), lines, use, plan.warnings, code);
-  const std::optional<std::string> binary = binary_for_disk(code);
-  plan.files = output_files(std::move(line_bas), choice, disk, binary);
-  keep_what_the_coco_saved(disk, lines, choice, binary.has_value(), plan);
+  plan.files = output_files(std::move(line_bas), choice, disk, code);
+  keep_what_the_coco_saved(disk, lines, choice, plan);
   // The old line.bas is not lost for the lines taken back, nor when it was
   // no loader at all.
   if (lines.old_line_bas_kept) {

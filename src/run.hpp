@@ -43,13 +43,11 @@ std::vector<conversion_warning> make_loader(converted_program converted, std::st
                                             std::string& line_bas, const std::vector<conversion_warning>& about_lines,
                                             disk_use disk, machine_code* code);
 
-// The program's machine code as the loader POKEs it, how far in it starts,
-// and whether the user's lines READ: LINE.BIN on the disk is the machine
-// code alone, for LOADM, right only for lines that READ no DATA.
+// The program's machine code as the loader POKEs it, and how far in it
+// starts: LINE.BIN on the disk, for LOADM.
 struct machine_code {
   std::vector<std::uint8_t> bytes;
   long long entry_offset = 0;
-  bool lines_read = false;
 };
 
 // The file a message is about, as its path is shown: M.OUT, line.bas,

@@ -408,6 +408,12 @@ std::string hex_byte(unsigned char byte) {
 
 }  // namespace
 
+std::string linked_program(const std::vector<program_line>& lines, int start) {
+  std::vector<stored_line> stored;
+  for (const program_line& line : lines) stored.push_back({line.number, line.body.size(), std::string(line.body)});
+  return linked(stored, start);
+}
+
 std::vector<program_line> lines_of_program(std::string_view stored) {
   std::vector<program_line> lines;
   for (std::size_t at = 0; at + STORED_LINK_SIZE <= stored.size() && word_at(stored, at) != 0;) {

@@ -49,6 +49,10 @@ struct program_line {
   std::string_view body;
 };
 
+// A program of these lines as it sits in memory from address start: each
+// linked to the next, then the two 0 bytes that end the program.
+std::string linked_program(const std::vector<program_line>& lines, int start);
+
 // The lines of a program as BASIC holds it (what stored_program() gives,
 // or a tokenized file after its header), walked as LOAD links them anew:
 // a line for every link that is not 0, up to the first that is, or to the

@@ -39,10 +39,17 @@ bool same_program(std::string_view a, std::string_view b) {
 }
 
 std::optional<saved_file> saved_file_on(std::string_view disk, const std::vector<disk_entry>& files,
-                                        const char* extension) {
-  const disk_entry* found = find_file(files, DISK_FILE_NAME, extension);
+                                        const char* name, const char* extension) {
+  const disk_entry* found = find_file(files, name, extension);
   if (found == nullptr) return std::nullopt;
   return saved_file{*found, carries_own_mark(disk, *found)};
+}
+
+// Whether a BASIC file without the mark still holds what pokeloader
+// saved: a SAVE on the CoCo of it unchanged clears the mark.
+bool holds_program(std::string_view disk, const disk_entry& file, basic_dialect basic, std::string_view program) {
+  std::optional<std::string> held = program_of(disk, file, basic);
+  return held && same_program(*held, program);
 }
 
 }  // namespace
@@ -55,15 +62,20 @@ std::optional<file_error> read_old_disk(const std::string& path, std::optional<s
 }
 
 user_disk user_disk_of(std::string image, std::string_view old_line_bas, basic_dialect basic) {
-  user_disk disk{std::move(image), std::nullopt, std::nullopt, std::nullopt};
+  user_disk disk{std::move(image), std::nullopt, std::nullopt, std::nullopt, std::nullopt};
   const std::vector<disk_entry> files = files_on(disk.image);
-  disk.line_bas = saved_file_on(disk.image, files, DISK_FILE_EXTENSION);
-  disk.line_bin = saved_file_on(disk.image, files, DISK_BINARY_EXTENSION);
-  if (!disk.line_bas) return disk;
-  disk.program = program_of(disk.image, disk.line_bas->entry, basic);
-  disk.line_bas->ours = disk.line_bas->ours ||
-                        (disk.program && same_program(*disk.program, stored_program(old_line_bas, basic,
-                                                                                   DISK_PROGRAM_START)));
+  disk.line_bas = saved_file_on(disk.image, files, DISK_FILE_NAME, DISK_FILE_EXTENSION);
+  disk.line_bin = saved_file_on(disk.image, files, DISK_FILE_NAME, DISK_BINARY_EXTENSION);
+  disk.fast_bas = saved_file_on(disk.image, files, DISK_FAST_NAME, DISK_FILE_EXTENSION);
+  if (!disk.line_bas && !disk.fast_bas) return disk;
+  const std::string old_program = stored_program(old_line_bas, basic, DISK_PROGRAM_START);
+  if (disk.line_bas) {
+    disk.program = program_of(disk.image, disk.line_bas->entry, basic);
+    disk.line_bas->ours = disk.line_bas->ours || (disk.program && same_program(*disk.program, old_program));
+  }
+  if (disk.fast_bas && !disk.fast_bas->ours) {
+    disk.fast_bas->ours = holds_program(disk.image, disk.fast_bas->entry, basic, fast_program(old_program, basic));
+  }
   return disk;
 }
 
@@ -80,31 +92,51 @@ namespace {
 void save_or_refuse(std::string& disk, const disk_file& file) {
   int missing = save_file(disk, file);
   if (missing == 0) return;
-  std::string name = std::string("LINE.") + std::string(file.extension);
+  disk_entry entry;
+  entry.name = file.name;
+  entry.extension = file.extension;
+  const std::string name = shown_name(entry);
   throw conversion_error{0, "no room for " + name + " (?DF ERROR): it needs " + std::to_string(missing) +
                                 (missing == 1 ? " more granule" : " more granules") +
                                 " (2304 bytes each) than are free; KILL \"NAME.EXT\" a file on the CoCo",
                          message_about::line_dsk};
 }
 
+// A file the CoCo saved there is never written over unasked.
+void check_not_the_cocos(const std::optional<saved_file>& file, bool overwrite) {
+  if (!file || file->ours || overwrite) return;
+  const std::string name = shown_name(file->entry);
+  throw conversion_error{0, name + " is not the one pokeloader saved: --overwrite replaces it, or KILL \"" + name +
+                                "\" on the CoCo",
+                         message_about::line_dsk};
+}
+
 }  // namespace
 
-std::string disk_with_program(const std::optional<user_disk>& old_disk, std::string_view stored,
-                              const std::optional<std::string>& binary, bool overwrite) {
-  std::string disk = old_disk ? old_disk->image : blank_disk();
-  const std::optional<saved_file>& old_binary = old_disk ? old_disk->line_bin : std::nullopt;
-  if (binary && old_binary && !old_binary->ours && !overwrite) {
-    throw conversion_error{0, "LINE.BIN is not the one pokeloader saved: --overwrite replaces it, or KILL "
-                              "\"LINE.BIN\" on the CoCo",
-                           message_about::line_dsk};
+std::string fast_program(std::string_view line_bas_program, basic_dialect basic) {
+  const typed_line first = typed_line_of(FAST_FIRST_LINE, basic);
+  std::vector<program_line> lines{{first.number, first.body}};
+  for (const program_line& line : lines_of_program(line_bas_program)) {
+    if (line.number > CLIENT_SECTION_LINE_NUMBER) lines.push_back(line);
   }
+  return linked_program(lines, DISK_PROGRAM_START);
+}
+
+std::string disk_with_program(const std::optional<user_disk>& old_disk, std::string_view stored,
+                              const std::optional<std::string>& binary, const std::optional<std::string>& fast,
+                              bool overwrite) {
+  std::string disk = old_disk ? old_disk->image : blank_disk();
+  if (old_disk && binary) check_not_the_cocos(old_disk->line_bin, overwrite);
+  if (old_disk && fast) check_not_the_cocos(old_disk->fast_bas, overwrite);
   save_or_refuse(disk, {DISK_FILE_NAME, DISK_FILE_EXTENSION, FILE_TYPE_BASIC, ASCII_FLAG_TOKENIZED,
                         tokenized_file(stored)});
   if (binary) {
     save_or_refuse(disk, {DISK_FILE_NAME, DISK_BINARY_EXTENSION, FILE_TYPE_MACHINE_CODE, ASCII_FLAG_TOKENIZED,
                           *binary});
-  } else if (old_binary && old_binary->ours) {
-    kill_file(disk, DISK_FILE_NAME, DISK_BINARY_EXTENSION);
+  }
+  if (fast) {
+    save_or_refuse(disk, {DISK_FAST_NAME, DISK_FILE_EXTENSION, FILE_TYPE_BASIC, ASCII_FLAG_TOKENIZED,
+                          tokenized_file(*fast)});
   }
   return disk;
 }

@@ -17,9 +17,9 @@
 // The old line.dsk at path, byte for byte; nothing when there is none.
 std::optional<file_error> read_old_disk(const std::string& path, std::optional<std::string>& disk);
 
-// One of the files pokeloader saves (LINE.BAS, LINE.BIN), as found on the
-// disk: whether it is still pokeloader's own, or the CoCo saved it since
-// (or another tool did).
+// One of the files pokeloader saves (LINE.BAS, LINE.BIN, FAST.BAS), as
+// found on the disk: whether it is still pokeloader's own, or the CoCo
+// saved it since (or another tool did).
 struct saved_file {
   disk_entry entry;
   bool ours = false;
@@ -31,6 +31,7 @@ struct user_disk {
   std::string image;
   std::optional<saved_file> line_bas;  // ours: it carries the mark, or holds the old line.bas's program
   std::optional<saved_file> line_bin;  // ours: it carries the mark
+  std::optional<saved_file> fast_bas;  // ours: it carries the mark, or holds FAST.BAS of the old line.bas
   // LINE.BAS's program as LOAD makes it (an ASCII file typed in under
   // basic); nothing when there is no LINE.BAS or it is no BASIC file.
   std::optional<std::string> program;
@@ -52,12 +53,18 @@ struct kept_copy {
 };
 kept_copy copy_to_keep(const user_disk& disk, const saved_file& file, basic_dialect basic);
 
+// FAST.BAS's program, from LINE.BAS's as stored_program() gives it:
+// FAST_FIRST_LINE, then LINE.BAS's lines after 2050 as they are stored
+// there, linked for where Disk BASIC keeps a program.
+std::string fast_program(std::string_view line_bas_program, basic_dialect basic);
+
 // The disk holding the program as stored_program() gives it, as LINE.BAS,
-// and after it its machine code as LINE.BIN, when binary holds that file
-// (machine_code_file()): the old disk with them saved as the ROM's SAVE and
-// SAVEM do, or a new disk where there is none. Without binary, a LINE.BIN
-// of pokeloader's own is killed, as KILL does. Throws conversion_error
-// about line.dsk when the disk has no room for them, or holds a LINE.BIN
-// pokeloader did not save and overwrite does not say to write over it.
+// after it its machine code as LINE.BIN, when binary holds that file
+// (machine_code_file()), and FAST.BAS, when fast holds its program: the old
+// disk with them saved as the ROM's SAVE and SAVEM do, or a new disk where
+// there is none. Throws conversion_error about line.dsk when the disk has
+// no room for them, or holds a LINE.BIN or FAST.BAS pokeloader did not save
+// and overwrite does not say to write over it.
 std::string disk_with_program(const std::optional<user_disk>& old_disk, std::string_view stored,
-                              const std::optional<std::string>& binary = std::nullopt, bool overwrite = false);
+                              const std::optional<std::string>& binary = std::nullopt,
+                              const std::optional<std::string>& fast = std::nullopt, bool overwrite = false);

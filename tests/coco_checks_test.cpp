@@ -337,3 +337,51 @@ TEST(CocoChecks, LinesThatTipTheLoaderOverEveryBasicAreRefused) {
             "error 0: program of 3000 bytes makes a loader of 12702 bytes, but at most 12701 fit below 14252: "
             "make it smaller\n");
 }
+
+TEST(CocoChecks, RunFastNeedsNoPclearWhereFastBasAndItsVariablesEndBelow14252) {
+  // RUN "FAST" puts FAST.BAS at 9729 and the machine code at 14252: its
+  // text and variables (with the byte past them) must end by 14252. The
+  // PCLEAR 1 warning says whether RUN "FAST" needs it too.
+  struct fast_case {
+    long long fast;
+    long long variables;
+    const char* note;
+  };
+  const fast_case cases[] = {
+      {4523, 0, "; RUN \"FAST\" needs none"},
+      {4524, 0, "; RUN \"FAST\" too"},
+      {4516, 6, "; RUN \"FAST\" needs none"},
+      {4517, 6, "; RUN \"FAST\" too"},
+  };
+  for (const fast_case& c : cases) {
+    stored_sizes sizes{200, {4400, 4400, 4400}};
+    sizes.fast = c.fast;
+    sizes.variables = {c.variables, c.variables, c.variables};
+    sizes.fast_variables = c.variables;
+    const std::string base = memory_warning(sizes).value_or("");
+    EXPECT_EQ(base.substr(0, 59), "the BASIC program (4600 bytes) needs PCLEAR 1 under Disk BA");
+    EXPECT_EQ(memory_warning(sizes, disk_use::asked).value_or(""), base + c.note) << c.fast;
+    EXPECT_EQ(memory_warning(sizes, disk_use::already_there).value_or(""), base + c.note) << c.fast;
+  }
+  // Where RUN "LINE" needs no PCLEAR either, nothing is said.
+  stored_sizes small{200, {100, 100, 100}};
+  small.fast = 115;
+  EXPECT_EQ(memory_warning(small, disk_use::asked), std::nullopt);
+  // Two BASICs named: their rooms in that order, without their names.
+  stored_sizes two{8101, {0, 0, 0}};
+  two.fast = 15;
+  EXPECT_EQ(memory_warning(two, disk_use::asked).value_or(""),
+            "the loader (8101 bytes) needs PCLEAR 1 under Disk and Extended BASIC, leaving 1016 or 3064 bytes after "
+            "line 2050; RUN \"FAST\" needs none");
+}
+
+TEST(CocoChecks, FastBasIsCountedFromItsFirstLineAndTheLinesVariables) {
+  // 1 LOADM"LINE" takes 13 bytes, the program's end 2; the lines' I and K
+  // are made by them, with no loader run before.
+  stored_sizes sizes = sizes_of("", "2060 FOR I=1 TO 2:NEXT I:K=5\r\n");
+  count_fast_program(sizes, stored_program("2060 FOR I=1 TO 2:NEXT I:K=5\r\n", basic_dialect::disk, 0));
+  EXPECT_EQ(sizes.variables[static_cast<std::size_t>(basic_dialect::disk)], 0);
+  EXPECT_EQ(sizes.fast_variables, 14);
+  EXPECT_EQ(sizes.fast, 13 + 2 + sizes.client[static_cast<std::size_t>(basic_dialect::disk)]);
+  EXPECT_EQ(sizes.fast_needed(), sizes.fast + 14 + 1);
+}

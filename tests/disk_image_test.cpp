@@ -199,6 +199,25 @@ std::string user_disk_with(const std::vector<std::pair<std::size_t, unsigned>>& 
 
 }  // namespace
 
+TEST(DiskImage, ARunsDiskIsSaveLineSavemLineAndSaveFastOnABlankDisk) {
+  // As the ROM's SAVE "LINE", SAVEM "LINE" and SAVE "FAST" leave a blank
+  // disk, in that order: granules 32, 33 and 34, as its search gives them.
+  std::string rom = fixture("blank.dsk");
+  const std::string stored = stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, DISK_PROGRAM_START);
+  // FAST.BAS by hand: 1 LOADM"LINE" at 9729 ($2601), linked to 2060 EXEC
+  // 14252 at 9742 ($260E), linked to the end at 9754 ($261A).
+  const std::string fast("\x26\x0E\x00\x01\xD3M\"LINE\"\x00\x26\x1A\x08\x0C\xA2 14252\x00\x00\x00", 27);
+  ASSERT_EQ(save_file(rom, {"LINE    ", "BAS", 0, 0, tokenized_file(stored)}), 0);
+  ASSERT_EQ(save_file(rom, {"LINE    ", "BIN", 2, 0, line_bin_of(EXAMPLE_PROGRAM)}), 0);
+  ASSERT_EQ(save_file(rom, {"FAST    ", "BAS", 0, 0, tokenized_file(fast)}), 0);
+  const std::string run = disk_of_run(std::nullopt, EXAMPLE_PROGRAM);
+  EXPECT_TRUE(run == rom);
+  EXPECT_EQ(read_named(run).granules, std::vector<unsigned>{32});
+  EXPECT_EQ(read_named(run, "LINE    BIN").granules, std::vector<unsigned>{33});
+  EXPECT_EQ(read_named(run, "FAST    BAS").granules, std::vector<unsigned>{34});
+  EXPECT_EQ(program_in(read_named(run, "FAST    BAS").file), fast);
+}
+
 TEST(DiskImage, TheNewLineBasTakesTheOldOnesEntryOrTheFirstFreeOne) {
   const std::string program = stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, DISK_PROGRAM_START);
   struct entry_case {

@@ -365,10 +365,7 @@ TEST(EndToEnd, TapeAndDiskAreWrittenWhenAskedForOrAlreadyThereAndChangeNothingEl
           EXPECT_EQ(read_cas(sound.bytes).program, stored) << context;
         }
         if (c.dsk || planted) {
-          EXPECT_TRUE(read_file(folder.dsk) ==
-                      disk_with_program(std::nullopt, stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START),
-                                        line_bin_of(line_bas, input.entry)))
-              << context;
+          EXPECT_TRUE(read_file(folder.dsk) == disk_of_run(std::nullopt, line_bas, input.entry)) << context;
         }
       }
     }

@@ -155,6 +155,15 @@ TEST(MessageLength, EveryFormOfTheCocoWarnings) {
       std::optional<std::string> warning = memory_warning(sizes);
       ASSERT_TRUE(warning) << stored_size;
       expect_fits(warning_line(*warning), "stored size " + std::to_string(stored_size));
+      // With the disk (only what Disk BASIC holds after PCLEAR 1), RUN
+      // "FAST" with or without the PCLEAR.
+      if (stored_size > 9117) continue;
+      for (long long fast : {15LL, 9000LL}) {
+        sizes.fast = fast;
+        std::optional<std::string> with_disk = memory_warning(sizes, disk_use::asked);
+        ASSERT_TRUE(with_disk) << stored_size;
+        expect_fits(warning_line(*with_disk), "with the disk, stored size " + std::to_string(stored_size));
+      }
     }
   }
   // The 16K machine, the load address and the entry point, with S3

@@ -196,8 +196,8 @@ TEST(ProgramVariables, ADiskIsOnlyForAProgramDiskBasicCanRun) {
     std::string printed = messages_with_disk(m_out, loader + full, disk);
     EXPECT_EQ(printed.substr(0, printed.find('\n') + 1),
               "pokeloader: warning: the BASIC program (" + std::to_string(loader_size + spare - 8) +
-                  " bytes) needs PCLEAR 1 under Disk and Extended BASIC, leaving 0 (Disk) or 2048 (Extended) bytes "
-                  "to spare\n");
+                  " bytes) needs PCLEAR 1 under Disk and Extended BASIC, leaving 0 or 2048 bytes to spare; RUN "
+                  "\"FAST\" needs none\n");
   }
   const std::string over = "2060 A=1:REM" + std::string(static_cast<std::size_t>(spare - 17), 'X') + "\r\n";
   const std::string taken = std::to_string(9118);

@@ -150,6 +150,7 @@ TEST(Release, EveryMessageIsDocumentedWithItsCauseAndFix) {
       "LINE.BAS is not the one pokeloader saved: --take-back puts its lines after 2050 in line.bas, --overwrite "
       "replaces it",
       "LINE.BIN is not the one pokeloader saved: --overwrite replaces it", "a 40-track disk, not the 35-track",
+      "FAST.BAS is not the one pokeloader saved", "RUN \"FAST\" needs none", "RUN \"FAST\" too",
       "in the allocation table, which Disk BASIC cannot use", "granules run in a loop back to granule",
       "which is free", "both hold granule", "no room for LINE.BAS (?DF ERROR)",
       "LINE.BAS has no line 2050 to tell your lines from the loader's", "--take-back takes your lines from LINE.BAS",

@@ -261,7 +261,14 @@ void write_file(const std::filesystem::path& path, const std::string& contents) 
 
 std::string saved_into(const std::string& image, const std::string& stored, const std::optional<std::string>& binary,
                        bool overwrite) {
-  return disk_with_program(user_disk_of(image, "", basic_dialect::disk), stored, binary, overwrite);
+  return disk_with_program(user_disk_of(image, "", basic_dialect::disk), stored, binary, std::nullopt, overwrite);
+}
+
+std::string disk_of_run(const std::optional<std::string>& image, const std::string& line_bas, long long entry) {
+  const std::string stored = stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START);
+  std::optional<user_disk> old;
+  if (image) old = user_disk_of(*image, "", basic_dialect::disk);
+  return disk_with_program(old, stored, line_bin_of(line_bas, entry), fast_program(stored, basic_dialect::disk));
 }
 
 std::string coco_saved_stored(const std::string& stored) {

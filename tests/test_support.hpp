@@ -80,9 +80,13 @@ parsed_loader parse_loader(const std::string& loader);
 std::string line_bin_of(const std::string& line_bas, long long entry = 0);
 
 // disk_with_program over the disk image as it stands: the program saved
-// into it as a run saves it, over a disk whose files are all pokeloader's.
+// into it, over a disk whose files are all pokeloader's.
 std::string saved_into(const std::string& image, const std::string& stored,
                        const std::optional<std::string>& binary = std::nullopt, bool overwrite = false);
+
+// The line.dsk a run writes for line_bas (its program started entry bytes
+// in) over image, or on a fresh disk: LINE.BAS, LINE.BIN and FAST.BAS.
+std::string disk_of_run(const std::optional<std::string>& image, const std::string& line_bas, long long entry = 0);
 
 // A disk as SAVE "LINE" on the CoCo leaves it, of stored: the bytes a SAVE
 // clears in the entry cleared; and the same of text typed in from start.

@@ -131,9 +131,7 @@ TEST(UserDisk, ALineBasSavedOnTheCocoIsNeverWrittenOverUnasked) {
   planned written = plan_for(EXAMPLE_PROGRAM, disk, overwrite);
   ASSERT_EQ(written.status, 0) << written.printed.front();
   EXPECT_EQ(file_named(written.plan, OUTPUT_PATH)->contents, EXAMPLE_PROGRAM);
-  EXPECT_TRUE(file_named(written.plan, DSK_PATH)->contents ==
-              saved_into(disk, stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, DISK_PROGRAM_START),
-                                line_bin_of(EXAMPLE_PROGRAM)));
+  EXPECT_TRUE(file_named(written.plan, DSK_PATH)->contents == disk_of_run(disk, EXAMPLE_PROGRAM));
   EXPECT_EQ(file_named(written.plan, BACKUP_PATH), nullptr);
   // What the CoCo saved is kept beside line.bas, as LIST prints it, first.
   EXPECT_EQ(written.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.dsk: --overwrite wrote "
@@ -165,9 +163,7 @@ TEST(UserDisk, TheCocosLinesComeBackAsListSpellsThem) {
     // The disk now holds line.bas's program as pokeloader's own: a second
     // run goes on without a word.
     const std::string new_disk = file_named(run.plan, DSK_PATH)->contents;
-    EXPECT_TRUE(new_disk ==
-                saved_into(disk, stored_program(line_bas, basic_dialect::disk, 9729), line_bin_of(line_bas)))
-        << name;
+    EXPECT_TRUE(new_disk == disk_of_run(disk, line_bas)) << name;
     planned again = plan_for(line_bas, new_disk);
     EXPECT_EQ(again.status, 0) << name;
     EXPECT_TRUE(again.printed.empty()) << name;
@@ -305,10 +301,10 @@ namespace {
 
 // A file on the plan's line.dsk, by the library's own reader; "(none)"
 // when the disk has no such file.
-std::string file_on(const run_plan& plan, const char* extension) {
+std::string file_on(const run_plan& plan, const std::string& name, const char* extension) {
   const std::string& disk = file_named(plan, DSK_PATH)->contents;
   std::vector<disk_entry> files = files_on(disk);
-  const disk_entry* file = find_file(files, DISK_FILE_NAME, extension);
+  const disk_entry* file = find_file(files, (name + "    ").substr(0, 8), extension);
   return file ? contents_of(disk, *file) : "(none)";
 }
 
@@ -348,89 +344,164 @@ TEST(UserDisk, LineBinHoldsTheBytesTheLoaderPokesStartedWhereTheProgramStarts) {
   for (const binary_case& c : cases) {
     planned run = plan_of(c.m_out, "", std::nullopt, with_dsk());
     ASSERT_EQ(run.status, 0) << c.what << ": " << run.printed.front();
-    EXPECT_EQ(file_on(run.plan, "BIN"), c.file) << c.what;
+    EXPECT_EQ(file_on(run.plan, "LINE", "BIN"), c.file) << c.what;
   }
 }
 
-TEST(UserDisk, NoLineBinWhereTheLinesAfter2050Read) {
-  // Run from 2050 after LOADM, such lines would READ the loader's DATA.
+namespace {
+
+// FAST.BAS's first line as Disk BASIC stores 1 LOADM"LINE": LOAD, then the
+// letter M (LOAD reads it as LOADM), then the name in quotes.
+const std::string LOADM_LINE = "\xD3M\"LINE\"";
+
+// Whether each link of a stored program is the address, from start, of the
+// line after it, and two 0 bytes end it.
+bool linked_from(const std::string& program, unsigned start) {
+  std::size_t at = 0;
+  while (at + 4 <= program.size() && (program[at] != '\0' || program[at + 1] != '\0')) {
+    std::size_t next = program.find('\0', at + 4) + 1;
+    unsigned link = static_cast<unsigned char>(program[at]) * 256u + static_cast<unsigned char>(program[at + 1]);
+    if (link != start + next) return false;
+    at = next;
+  }
+  return at + 2 == program.size();
+}
+
+}  // namespace
+
+TEST(UserDisk, FastBasIsLoadmThenTheLinesAfter2050AsLineBasStoresThem) {
+  // RUN "FAST" loads the machine code with line 1, then runs the lines:
+  // the same bodies LINE.BAS holds, linked for 9729 as SAVE leaves them.
+  const char* const clients[] = {
+      "",
+      "2060 READ A:PRINT A\r\n2070 DATA 42\r\n",
+      "2060 REM FOR:PRINT \"X\r\n2070 PRINT \"A:B\";'C\r\n2080 EXEC 14252\r\n",
+      // Typed in, a line of a number again replaces the first; a command
+      // is run, not stored.
+      "2060 A=1\r\nCLS\r\n2060 A=2\r\n",
+  };
+  for (const char* client : clients) {
+    planned run = plan_for(EXAMPLE_LINE_BAS + client, std::nullopt, with_dsk());
+    ASSERT_EQ(run.status, 0) << client << ": " << run.printed.front();
+    const std::string line_bas = file_on(run.plan, "LINE", "BAS").substr(3);
+    const std::string fast = file_on(run.plan, "FAST", "BAS");
+    ASSERT_EQ(fast.substr(0, 3), std::string("\xFF", 1) + static_cast<char>((fast.size() - 3) >> 8) +
+                                     static_cast<char>((fast.size() - 3) & 0xFF))
+        << client;
+    const std::string program = fast.substr(3);
+    EXPECT_TRUE(linked_from(program, 9729)) << client;
+    std::vector<program_line> lines = lines_of_program(program);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].number, 1u);
+    EXPECT_EQ(lines[0].body, LOADM_LINE);
+    std::vector<std::string> after_2050;
+    for (const program_line& line : lines_of_program(line_bas)) {
+      if (line.number > 2050) after_2050.push_back(std::to_string(line.number) + ":" + std::string(line.body));
+    }
+    std::vector<std::string> in_fast;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      in_fast.push_back(std::to_string(lines[i].number) + ":" + std::string(lines[i].body));
+    }
+    EXPECT_EQ(in_fast, after_2050) << client;
+  }
+}
+
+TEST(UserDisk, LineBinEvenWhereTheLinesAfter2050Read) {
+  // RUN "FAST" holds no loader DATA: lines that READ take their own.
   const std::string reads = EXAMPLE_PROGRAM + "2070 READ A:PRINT A\r\n2080 DATA 42\r\n";
   planned fresh = plan_for(reads, std::nullopt, with_dsk());
   ASSERT_EQ(fresh.status, 0);
   EXPECT_TRUE(fresh.printed.empty());
-  EXPECT_EQ(file_on(fresh.plan, "BIN"), "(none)");
-  // A READ in quotes, a remark or DATA is none.
-  planned not_read = plan_for(EXAMPLE_PROGRAM + "2070 PRINT \"READ\":REM READ\r\n2080 DATA READ\r\n", std::nullopt,
-                              with_dsk());
-  EXPECT_EQ(file_on(not_read.plan, "BIN"), line_bin_of(EXAMPLE_PROGRAM));
-  // pokeloader's own LINE.BIN is killed, as KILL does: LOADM then gives
-  // ?NE ERROR instead of running the program wrong.
-  const std::string with_bin = file_named(not_read.plan, DSK_PATH)->contents;
-  planned killed = plan_for(reads, with_bin, {});
-  ASSERT_EQ(killed.status, 0) << killed.printed.front();
-  const std::string& disk = file_named(killed.plan, DSK_PATH)->contents;
-  EXPECT_EQ(file_on(killed.plan, "BIN"), "(none)");
-  std::vector<disk_entry> before = files_on(with_bin);
-  const disk_entry* old_bin = find_file(before, DISK_FILE_NAME, "BIN");
-  ASSERT_NE(old_bin, nullptr);
-  EXPECT_EQ(disk[directory_entry_offset(old_bin->index)], '\0');
-  // One the CoCo saved is the user's: kept as it is.
-  std::string coco_bin = with_bin;
-  coco_bin.replace(directory_entry_offset(old_bin->index) + ENTRY_UNUSED, 16, 16, '\0');
-  planned kept = plan_for(reads, coco_bin, {});
-  ASSERT_EQ(kept.status, 0) << kept.printed.front();
-  EXPECT_EQ(file_on(kept.plan, "BIN"), line_bin_of(EXAMPLE_PROGRAM));
+  EXPECT_EQ(file_on(fresh.plan, "LINE", "BIN"), line_bin_of(EXAMPLE_PROGRAM));
+  // Over a disk of 1.3.0, which left it off for such lines: saved there.
+  std::string without = disk_of_run(std::nullopt, reads);
+  kill_file(without, "LINE    ", "BIN");
+  kill_file(without, "FAST    ", "BAS");
+  planned again = plan_for(reads, without, {});
+  ASSERT_EQ(again.status, 0) << again.printed.front();
+  EXPECT_EQ(file_on(again.plan, "LINE", "BIN"), line_bin_of(EXAMPLE_PROGRAM));
 }
 
-TEST(UserDisk, LineBinIsSavedByTheRulesOfLineBas) {
+TEST(UserDisk, LineBinAndFastBasAreSavedByTheRulesOfLineBas) {
   // On a user's disk: after LINE.BAS, DONE.BAS kept.
   planned user = plan_for(EXAMPLE_PROGRAM, fixture("user-disk-before.dsk"), {});
   ASSERT_EQ(user.status, 0) << user.printed.front();
   std::vector<disk_entry> files = files_on(file_named(user.plan, DSK_PATH)->contents);
-  ASSERT_EQ(files.size(), 3u);
-  EXPECT_EQ(shown_name(files[0]) + shown_name(files[1]) + shown_name(files[2]), "LINE.BASDONE.BASLINE.BIN");
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(shown_name(files[0]) + shown_name(files[1]) + shown_name(files[2]) + shown_name(files[3]),
+            "LINE.BASDONE.BASLINE.BINFAST.BAS");
   EXPECT_EQ(files[2].granules, std::vector<int>{34});
   EXPECT_EQ(files[2].type, FILE_TYPE_MACHINE_CODE);
-  // One the CoCo saved is never written over unasked.
+  EXPECT_EQ(files[3].granules, std::vector<int>{35});
+  EXPECT_EQ(files[3].type, FILE_TYPE_BASIC);
+  // One the CoCo saved is never written over unasked: refused, or with
+  // --overwrite written over and kept beside line.bas first.
   const std::string ours = file_named(user.plan, DSK_PATH)->contents;
-  std::string coco_bin = ours;
-  coco_bin.replace(directory_entry_offset(files[2].index) + ENTRY_UNUSED, 16, 16, '\0');
-  planned refused = plan_for(EXAMPLE_PROGRAM, coco_bin, {});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.dsk: LINE.BIN is not the one "
-                                                      "pokeloader saved: --overwrite replaces it, or KILL "
-                                                      "\"LINE.BIN\" on the CoCo"});
-  output_choice overwrite;
-  overwrite.overwrite = true;
-  planned written = plan_for(EXAMPLE_PROGRAM, coco_bin, overwrite);
-  EXPECT_EQ(written.status, 0);
-  EXPECT_TRUE(file_named(written.plan, DSK_PATH)->contents == ours);
-  // The CoCo's kept beside line.bas, as its bytes, first.
-  ASSERT_NE(file_named(written.plan, "c:/coco/as11/LINE.BIN"), nullptr);
-  EXPECT_EQ(file_named(written.plan, "c:/coco/as11/LINE.BIN")->contents, contents_of(coco_bin, files[2]));
-  EXPECT_EQ(written.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.dsk: --overwrite wrote "
-                                                      "over what the CoCo saved; it is kept beside line.bas as "
-                                                      "LINE.BIN"});
+  struct cocos_case {
+    std::size_t file;
+    std::string kept_as;
+    std::string kept;
+  };
+  const cocos_case cases[] = {
+      {2, "LINE.BIN", contents_of(ours, files[2])},
+      {3, "FAST.BAS.txt", "1 LOADM\"LINE\"\r\n2060 EXEC 14X52\r\n"},
+  };
+  for (const cocos_case& c : cases) {
+    std::string cocos = ours;
+    cocos.replace(directory_entry_offset(files[c.file].index) + ENTRY_UNUSED, 16, 16, '\0');
+    // The CoCo's FAST.BAS, saved unchanged there, is as good as pokeloader's.
+    if (c.file == 3) {
+      planned unchanged = plan_for(EXAMPLE_PROGRAM, cocos, {});
+      EXPECT_EQ(unchanged.status, 0);
+      EXPECT_TRUE(unchanged.printed.empty());
+      cocos[granule_sector_offset(35, 0) + 24] = 'X';  // 2060 EXEC 14252 made 2060 EXEC 14X52
+    }
+    const std::string name = shown_name(files[c.file]);
+    planned refused = plan_for(EXAMPLE_PROGRAM, cocos, {});
+    EXPECT_EQ(refused.status, 1) << name;
+    EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.dsk: " + name +
+                                                        " is not the one pokeloader saved: --overwrite replaces it, "
+                                                        "or KILL \"" + name + "\" on the CoCo"});
+    output_choice overwrite;
+    overwrite.overwrite = true;
+    planned written = plan_for(EXAMPLE_PROGRAM, cocos, overwrite);
+    EXPECT_EQ(written.status, 0) << name;
+    EXPECT_TRUE(file_named(written.plan, DSK_PATH)->contents == ours) << name;
+    const new_file* kept = file_named(written.plan, "c:/coco/as11/" + c.kept_as);
+    ASSERT_NE(kept, nullptr) << name;
+    EXPECT_EQ(kept->contents, c.kept);
+    EXPECT_EQ(written.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.dsk: --overwrite "
+                                                        "wrote over what the CoCo saved; it is kept beside line.bas "
+                                                        "as " + c.kept_as});
+  }
 }
 
-TEST(UserDisk, ADiskWithRoomForLineBasButNotLineBinIsRefused) {
-  // BIG.DAT takes all granules but those LINE.BAS and LINE.BIN need, less
-  // one: LINE.BAS is saved, LINE.BIN is not; with that one more, both are.
+TEST(UserDisk, ADiskWithoutRoomForOneOfTheFilesIsRefusedNamingIt) {
+  // BIG.DAT takes all granules but those the files before one of them
+  // need and that one's, less one: that one is refused; with one more,
+  // all are saved.
   const std::string m_out = repeated_byte_program(1, 1000);
-  const std::string line_bas = convert_text(m_out);
-  const int needed = granules_for(tokenized_file(stored_program(line_bas, basic_dialect::disk, 9729)).size()) +
-                     granules_for(line_bin_of(line_bas).size());
-  for (int free : {needed - 1, needed}) {
-    std::string disk = blank_disk();
-    save_file(disk, {"BIG     ", "DAT", 1, 0, std::string(static_cast<std::size_t>((68 - free) * 2304 - 1), 'A')});
-    planned run = plan_of(m_out, line_bas, disk, {});
-    if (free == needed) {
-      EXPECT_EQ(run.status, 0) << run.printed.front();
-      continue;
+  const std::string line_bas = convert_text(m_out) + "2060 REM" + std::string(2300, 'X').substr(0, 230) + "\r\n";
+  const std::string stored = stored_program(line_bas, basic_dialect::disk, 9729);
+  const int granules[] = {granules_for(tokenized_file(stored).size()), granules_for(line_bin_of(line_bas).size()),
+                          granules_for(tokenized_file(fast_program(stored, basic_dialect::disk)).size())};
+  const char* const names[] = {"LINE.BAS", "LINE.BIN", "FAST.BAS"};
+  int before = 0;
+  for (int file = 0; file < 3; ++file) {
+    for (int free : {before + granules[file] - 1, before + granules[file]}) {
+      std::string disk = blank_disk();
+      save_file(disk, {"BIG     ", "DAT", 1, 0, std::string(static_cast<std::size_t>((68 - free) * 2304 - 1), 'A')});
+      planned run = plan_of(m_out, line_bas, disk, {});
+      if (free == before + granules[file] && file == 2) {
+        EXPECT_EQ(run.status, 0) << run.printed.front();
+      } else if (free < before + granules[file]) {
+        EXPECT_EQ(run.status, 1) << names[file];
+        EXPECT_EQ(run.printed, std::vector<std::string>{std::string("pokeloader: c:/coco/as11/line.dsk: no room for ") +
+                                                        names[file] + " (?DF ERROR): it needs 1 more granule (2304 "
+                                                        "bytes each) than are free; KILL \"NAME.EXT\" a file on the "
+                                                        "CoCo"});
+      }
     }
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.dsk: no room for LINE.BIN (?DF "
-                                                    "ERROR): it needs 1 more granule (2304 bytes each) than are "
-                                                    "free; KILL \"NAME.EXT\" a file on the CoCo"});
+    before += granules[file];
   }
 }

@@ -5,9 +5,9 @@
 // laid over a blank disk, where a fuzzer finds the most to break.
 // Beyond "no crash": every refusal or warning is one printable line that
 // fits two console lines; a disk written is one Disk BASIC reads as it
-// stands, holds LINE.BAS with pokeloader's mark and the program of the new
-// line.bas, LINE.BIN pokeloader's or as it was, and keeps every other file,
-// its entry and its bytes, as they were.
+// stands, holds LINE.BAS, LINE.BIN and FAST.BAS with pokeloader's mark,
+// LINE.BAS the program of the new line.bas and FAST.BAS its lines after
+// 2050, and keeps every other file, its entry and its bytes, as they were.
 #include "diagnostic.hpp"
 #include "disk_image.hpp"
 #include "disk_save.hpp"
@@ -15,6 +15,7 @@
 #include "fuzz_checks.hpp"
 #include "run.hpp"
 #include "stored_program.hpp"
+#include "user_disk.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -47,8 +48,10 @@ std::string disk_of(const std::uint8_t* data, std::size_t size) {
   return disk;
 }
 
-bool is_line(const disk_entry& file, const char* extension) {
-  return file.name == DISK_FILE_NAME && file.extension == extension;
+bool is_ours(const disk_entry& file) {
+  return (file.name == DISK_FILE_NAME && (file.extension == DISK_FILE_EXTENSION ||
+                                          file.extension == DISK_BINARY_EXTENSION)) ||
+         (file.name == DISK_FAST_NAME && file.extension == DISK_FILE_EXTENSION);
 }
 
 // A file's entry and bytes, as they must stay.
@@ -56,26 +59,21 @@ std::string whole(const std::string& disk, const disk_entry& file) {
   return disk.substr(directory_entry_offset(file.index), DIRECTORY_ENTRY_SIZE) + contents_of(disk, file);
 }
 
-// Every file but LINE.BAS and LINE.BIN: what a run must keep.
+// Every file but LINE.BAS, LINE.BIN and FAST.BAS: what a run must keep.
 std::vector<std::string> others_on(const std::string& disk) {
   std::vector<std::string> kept;
   for (const disk_entry& file : files_on(disk)) {
-    if (!is_line(file, DISK_FILE_EXTENSION) && !is_line(file, DISK_BINARY_EXTENSION)) kept.push_back(whole(disk, file));
+    if (!is_ours(file)) kept.push_back(whole(disk, file));
   }
   return kept;
 }
 
-// LINE.BIN afterwards is pokeloader's, or the one that was there as it was
-// (one the CoCo saved, where the lines after 2050 READ), or none.
-void check_line_bin(const std::string& before, const std::string& after) {
-  std::vector<disk_entry> files = files_on(after);
-  const disk_entry* now = find_file(files, DISK_FILE_NAME, DISK_BINARY_EXTENSION);
-  if (now == nullptr || carries_own_mark(after, *now)) return;
-  std::vector<disk_entry> old_files = files_on(before);
-  const disk_entry* then = find_file(old_files, DISK_FILE_NAME, DISK_BINARY_EXTENSION);
-  if (then == nullptr || whole(before, *then).substr(DIRECTORY_ENTRY_SIZE) != contents_of(after, *now)) {
-    broken("a LINE.BIN neither pokeloader's nor the one that was there", "");
-  }
+// The file saved there by pokeloader, carrying its mark; its bytes.
+std::string saved_file(const std::string& disk, const std::vector<disk_entry>& files, const char* name,
+                       const char* extension) {
+  const disk_entry* saved = find_file(files, name, extension);
+  if (saved == nullptr || !carries_own_mark(disk, *saved)) broken(std::string("no ") + extension + " of pokeloader's", name);
+  return contents_of(disk, *saved);
 }
 
 void check_written(const std::string& before, const run_plan& plan) {
@@ -86,16 +84,18 @@ void check_written(const std::string& before, const run_plan& plan) {
   }
   if (after == nullptr) broken("no line.dsk written over the old one", "");
   std::vector<disk_entry> files = files_on(*after);  // aborts the run on a disk Disk BASIC cannot use
-  const disk_entry* saved = find_file(files, DISK_FILE_NAME, DISK_FILE_EXTENSION);
-  if (saved == nullptr || !carries_own_mark(*after, *saved)) broken("no LINE.BAS of pokeloader's", "");
-  std::string contents = contents_of(*after, *saved);
-  if (contents != tokenized_file(stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START))) {
+  const std::string stored = stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START);
+  if (saved_file(*after, files, DISK_FILE_NAME, DISK_FILE_EXTENSION) != tokenized_file(stored)) {
     broken("LINE.BAS is not line.bas's program", line_bas);
   }
+  if (saved_file(*after, files, DISK_FAST_NAME, DISK_FILE_EXTENSION) !=
+      tokenized_file(fast_program(stored, basic_dialect::disk))) {
+    broken("FAST.BAS is not line.bas's lines after 2050", line_bas);
+  }
+  saved_file(*after, files, DISK_FILE_NAME, DISK_BINARY_EXTENSION);
   // Entries past the first never used, which Disk BASIC did not see, come
   // into sight when LINE.BAS takes that entry, as on the CoCo; every file
   // it saw before is still there as it was.
-  check_line_bin(before, *after);
   std::vector<std::string> now = others_on(*after);
   for (const std::string& file : others_on(before)) {
     if (std::find(now.begin(), now.end(), file) == now.end()) broken("another file changed", file.substr(0, 11));
