@@ -203,13 +203,16 @@ void add_warning(client_section& client, const tally& lines, const std::string& 
   client.warnings.push_back({lines.first->number, message + others, message_about::line_bas});
 }
 
-client_section kept_lines(std::vector<text_line>::const_iterator from, std::vector<text_line>::const_iterator to) {
+client_section kept_lines(std::vector<text_line>::const_iterator from, std::vector<text_line>::const_iterator to,
+                          basic_dialect lines_for) {
   // The empty line the loader itself writes after line 2050 is its own.
   if (from != to && is_blank(from->text)) ++from;
   client_section client;
   tally commands;
   tally lower_case;
   tally typed_again;
+  tally coco3_lines;
+  std::string_view coco3_keyword;  // the first of those lines'
   std::map<unsigned, const text_line*> numbered;  // the last line of each number so far
   for (auto line = from; line != to; ++line) {
     client.text.append(line->text);
@@ -219,6 +222,12 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
     if (!typed.numbered) commands.count(*line);
     if (typed.lower_case_outside_text) lower_case.count(*line);
     if (!typed.numbered) continue;
+    // A CoCo 2 stores such a keyword as letters, and stops there.
+    if (lines_for != basic_dialect::coco3) {
+      std::optional<std::string_view> keyword = coco3_keyword_in(line->text);
+      if (keyword && coco3_lines.first == nullptr) coco3_keyword = *keyword;
+      if (keyword) coco3_lines.count(*line);
+    }
     // Typed in, a line of a number already there takes its place.
     auto [earlier, first] = numbered.insert({typed.number, &*line});
     if (!first) {
@@ -234,6 +243,8 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
               "lower case outside quotes, REM and DATA: keywords and names need capitals");
   add_warning(client, typed_again,
               "its number comes again below; BASIC keeps only the later line");
+  add_warning(client, coco3_lines,
+              std::string(coco3_keyword) + " is the CoCo 3's (?SN ERROR on a CoCo 2): for a CoCo 3, run with --coco3");
   std::stable_sort(client.warnings.begin(), client.warnings.end(), [](const auto& a, const auto& b) {
     return a.place.line < b.place.line;
   });
@@ -262,7 +273,7 @@ std::optional<file_error> read_old_loader(const std::string& path, std::string& 
   return error;
 }
 
-client_section client_section_of(std::string_view old_loader) {
+client_section client_section_of(std::string_view old_loader, basic_dialect lines_for) {
   check_is_text(old_loader);
   if (old_loader.starts_with(UTF8_BYTE_ORDER_MARK)) old_loader.remove_prefix(sizeof UTF8_BYTE_ORDER_MARK - 1);
   const std::vector<text_line> lines = lines_of(old_loader);
@@ -272,7 +283,7 @@ client_section client_section_of(std::string_view old_loader) {
     return {};
   }
   std::for_each(lines.begin(), marker, check_above_marker);
-  return kept_lines(marker + 1, lines.end());
+  return kept_lines(marker + 1, lines.end(), lines_for);
 }
 
 bool holds_only_loader_lines(std::string_view text) {

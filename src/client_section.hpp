@@ -6,6 +6,7 @@
 #pragma once
 
 #include "diagnostic.hpp"
+#include "format.hpp"
 
 #include <optional>
 #include <string>
@@ -22,11 +23,12 @@ struct client_section {
   std::vector<conversion_warning> warnings;  // about line.bas, in the order of its lines
 };
 
-// The client section of an old line.bas's text. Throws conversion_error,
+// The client section of an old line.bas's text, its lines for the BASIC
+// lines_for (disk: a CoCo 2; coco3: a CoCo 3). Throws conversion_error,
 // about line.bas and naming its line, when a line would be lost or broken:
 // one BASIC cannot take as it stands, or one of the user's where the new
 // loader replaces the old.
-client_section client_section_of(std::string_view old_loader);
+client_section client_section_of(std::string_view old_loader, basic_dialect lines_for = basic_dialect::disk);
 
 // An old line.bas cut at its line 2050: the text above that line (all of
 // it when there is none), and the lines after it as a run keeps them, each

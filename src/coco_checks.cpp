@@ -31,6 +31,15 @@ std::string listed(const std::vector<std::string>& items, const char* last_joint
   return text;
 }
 
+}  // namespace
+
+std::span<const basic_family> families_for(basic_dialect lines_for) {
+  if (lines_for == basic_dialect::coco3) return COCO3_BASIC_FAMILIES;
+  return BASIC_FAMILIES;
+}
+
+namespace {
+
 // The lowest address a BASIC's program text can start from: after PCLEAR 1
 // where it has one.
 int lowest_start(const basic_family& family) {
@@ -50,7 +59,7 @@ struct basic_fit {
 
 basic_fit fit_of(const stored_sizes& sizes) {
   basic_fit fit;
-  for (const basic_family& family : BASIC_FAMILIES) {
+  for (const basic_family& family : families_for(sizes.lines_for)) {
     long long room = family.pclear1_start ? room_from(family.pclear1_start, sizes, family.dialect) : -1;
     if (room_from(family.program_start, sizes, family.dialect) >= 0) {
       fit.usual = &family;
@@ -80,7 +89,8 @@ std::string rooms_text(const basic_fit& fit, bool named = true) {
   if (fit.pclear1.size() == 1) return std::to_string(fit.pclear1_room[0]);
   std::vector<std::string> rooms;
   for (std::size_t i = 0; i < fit.pclear1.size(); ++i) {
-    rooms.push_back(std::to_string(fit.pclear1_room[i]) + (named ? std::string(" (") + fit.pclear1[i]->name + ")" : ""));
+    rooms.push_back(std::to_string(fit.pclear1_room[i]) +
+                    (named ? std::string(" (") + fit.pclear1[i]->room_label + ")" : ""));
   }
   return listed(rooms, " or ");
 }
@@ -88,14 +98,14 @@ std::string rooms_text(const basic_fit& fit, bool named = true) {
 // RUN "FAST" needs no PCLEAR 1 where FAST.BAS and its variables end
 // below 14252 from where Disk BASIC puts it.
 bool fast_fits(const stored_sizes& sizes) {
-  return BASIC_FAMILIES[0].program_start + sizes.fast_needed() <= LOAD_ADDRESS;
+  return families_for(sizes.lines_for).front().program_start + sizes.fast_needed() <= LOAD_ADDRESS;
 }
 
 // Of all BASICs, the one leaving the program the most room at its lowest
 // start.
 const basic_family& roomiest(const stored_sizes& sizes) {
-  const basic_family* best = &BASIC_FAMILIES[0];
-  for (const basic_family& family : BASIC_FAMILIES) {
+  const basic_family* best = &families_for(sizes.lines_for).front();
+  for (const basic_family& family : families_for(sizes.lines_for)) {
     if (room_from(lowest_start(family), sizes, family.dialect) >
         room_from(lowest_start(*best), sizes, best->dialect)) {
       best = &family;
@@ -165,28 +175,37 @@ long long entry_offset(const program_summary& program) {
   return named && inside(program, *named) ? *named : 0;
 }
 
-stored_sizes sizes_of(std::string_view loader, const std::array<std::string, 3>& client) {
+stored_sizes sizes_of(std::string_view loader, const std::array<std::string, BASIC_DIALECTS>& client,
+                      basic_dialect lines_for) {
   stored_sizes sizes;
+  sizes.lines_for = lines_for;
   // The loader uses Color BASIC's keywords only: each BASIC stores it alike.
   sizes.loader = stored_size(loader, basic_dialect::color);
-  for (std::size_t basic = 0; basic < client.size(); ++basic) {
-    if (client[basic].size() == STORED_PROGRAM_END) continue;
-    sizes.client[basic] = static_cast<long long>(client[basic].size()) - STORED_PROGRAM_END;
+  const basic_family* before = nullptr;
+  for (const basic_family& family : families_for(lines_for)) {
+    const auto basic = static_cast<std::size_t>(family.dialect);
+    const std::string& program = client[basic];
+    sizes.client[basic] = static_cast<long long>(program.size()) - STORED_PROGRAM_END;
     // A BASIC that stores the lines alike finds the same names in them.
-    bool same = basic > 0 && client[basic] == client[basic - 1];
-    sizes.variables[basic] = same ? sizes.variables[basic - 1] : variables_size(client[basic]);
+    bool same = before != nullptr && program == client[static_cast<std::size_t>(before->dialect)];
+    sizes.variables[basic] = same ? sizes.variables[static_cast<std::size_t>(before->dialect)]
+                           : sizes.client[basic] == 0 ? 0
+                                                      : variables_size(program);
+    before = &family;
   }
   return sizes;
 }
 
-stored_sizes sizes_of(std::string_view loader, std::string_view client) {
-  return sizes_of(loader, stored_programs_by_basic(client, 0));
+stored_sizes sizes_of(std::string_view loader, std::string_view client, basic_dialect lines_for) {
+  return sizes_of(loader, stored_programs_by_basic(client, 0, lines_for), lines_for);
 }
 
 void count_fast_program(stored_sizes& sizes, std::string_view client_on_disk) {
+  const auto basic = static_cast<std::size_t>(sizes.lines_for);
+  // The first line holds no keyword a CoCo 3 adds: stored alike by both.
   static const long long first_line =
       stored_size(std::string(FAST_FIRST_LINE) + LINE_BREAK, basic_dialect::disk);
-  sizes.fast = first_line + sizes.client[static_cast<std::size_t>(basic_dialect::disk)];
+  sizes.fast = first_line + sizes.client[basic];
   sizes.fast_variables = variables_size(client_on_disk, loader_variables::not_made);
 }
 
@@ -195,7 +214,7 @@ namespace {
 // Only Disk BASIC runs the program on line.dsk: what does not fit it even
 // after PCLEAR 1 has no place there, whatever a tape could do.
 void check_fits_disk_basic(const stored_sizes& sizes, disk_use disk) {
-  const basic_family& disk_basic = BASIC_FAMILIES[0];
+  const basic_family& disk_basic = families_for(sizes.lines_for).front();
   if (room_from(disk_basic.pclear1_start, sizes, disk_basic.dialect) >= 0) return;
   long long taken = sizes.needed(disk_basic.dialect) - LOADER_VARIABLES_SIZE;
   // A disk only there from before may go: the tapes load under every BASIC.
@@ -230,7 +249,9 @@ void check_program_fits(const program_summary& program, const stored_sizes& size
 
 std::optional<std::string> memory_warning(const stored_sizes& sizes, disk_use disk) {
   basic_fit fit = fit_of(sizes);
-  if (fit.usual == &BASIC_FAMILIES[0] || (fit.usual == nullptr && fit.pclear1.empty())) return std::nullopt;
+  if (fit.usual == &families_for(sizes.lines_for).front() || (fit.usual == nullptr && fit.pclear1.empty())) {
+    return std::nullopt;
+  }
   // Counted as the BASIC it is told to run under stores it: the user's lines
   // may take more bytes where fewer of their keywords are known.
   const basic_family& runs_under = fit.pclear1.empty() ? *fit.usual : *fit.pclear1.front();
@@ -258,8 +279,10 @@ std::vector<conversion_warning> coco_warnings(const program_summary& program, co
                                               disk_use disk) {
   std::vector<conversion_warning> warnings;
   if (auto memory = memory_warning(sizes, disk)) warnings.push_back({0, *memory, message_about::coco});
-  for (auto warning : {sixteen_k_warning(program.byte_count), load_address_warning(program.start),
-                       entry_point_warning(program)}) {
+  // A CoCo 3 has 128K or 512K.
+  std::optional<conversion_warning> sixteen_k =
+      sizes.lines_for == basic_dialect::coco3 ? std::nullopt : sixteen_k_warning(program.byte_count);
+  for (auto warning : {sixteen_k, load_address_warning(program.start), entry_point_warning(program)}) {
     if (warning) warnings.push_back(*warning);
   }
   return warnings;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +31,20 @@ struct basic_family {
   basic_dialect dialect;
   int program_start;
   int pclear1_start;  // 0: no PCLEAR
+  const char* room_label = name;  // beside the room it leaves, where two are given
 };
 inline constexpr basic_family BASIC_FAMILIES[] = {
     {"Disk", basic_dialect::disk, 9729, 5121},          // Disk Extended Color BASIC: $2601, $1401
     {"Extended", basic_dialect::extended, 7681, 3073},  // Extended Color BASIC: $1E01, $0C01
     {"Color", basic_dialect::color, 1537, 0},           // Color BASIC: $0601, the lowest start of all
+};
+// A CoCo 3 starts its programs where a CoCo 2 does, with the Disk BASIC
+// cartridge and without it (measured); it always has Super Extended
+// BASIC. Its lines are counted as they are stored with Disk BASIC there,
+// the one way measured.
+inline constexpr basic_family COCO3_BASIC_FAMILIES[] = {
+    {"Disk", basic_dialect::coco3, 9729, 5121},
+    {"Super Extended", basic_dialect::coco3, 7681, 3073, "no disk"},
 };
 
 // ---- What line.bas takes once typed in ---------------------------------------
@@ -43,12 +53,15 @@ inline constexpr basic_family BASIC_FAMILIES[] = {
 // after 2050 may not, as each BASIC crunches only the keywords it knows, nor
 // the variables they make, as a keyword one BASIC lacks is a name to it.
 struct stored_sizes {
-  long long loader = 0;                // the two bytes that end the program included
-  std::array<long long, 3> client{};   // by basic_dialect; all 0 with no client lines
-  std::array<long long, 3> variables{};  // the client lines', by basic_dialect
+  long long loader = 0;                               // the two bytes that end the program included
+  std::array<long long, BASIC_DIALECTS> client{};     // by basic_dialect; all 0 with no client lines
+  std::array<long long, BASIC_DIALECTS> variables{};  // the client lines', by basic_dialect
+  // The BASIC the lines are for: disk for a CoCo 2 (counted under each of
+  // its BASICs), coco3 for a CoCo 3.
+  basic_dialect lines_for = basic_dialect::disk;
 
   long long whole(basic_dialect basic) const { return loader + client[static_cast<std::size_t>(basic)]; }
-  bool has_client() const { return client != std::array<long long, 3>{}; }
+  bool has_client() const { return client != std::array<long long, BASIC_DIALECTS>{}; }
   // Below 14252, past where the text starts: the text, the loader's I and
   // K, and the user's variables with the byte BASIC moves on past them
   // when it makes one among its arrays.
@@ -65,14 +78,20 @@ struct stored_sizes {
   long long fast_needed() const { return fast + fast_variables + (fast_variables > 0 ? 1 : 0); }
 };
 
+// The BASICs of the machine the lines are for, the one that leaves the
+// least room first.
+std::span<const basic_family> families_for(basic_dialect lines_for);
+
 // The sizes of the loader's text and of the client section's lines, all
 // numbered above 2050, with the variables those lines make: from their
-// programs under each BASIC (stored_programs_by_basic()), or their text.
-stored_sizes sizes_of(std::string_view loader, const std::array<std::string, 3>& client);
-stored_sizes sizes_of(std::string_view loader, std::string_view client);
+// programs under each BASIC of the machine (stored_programs_by_basic() up
+// to lines_for), or their text.
+stored_sizes sizes_of(std::string_view loader, const std::array<std::string, BASIC_DIALECTS>& client,
+                      basic_dialect lines_for = basic_dialect::disk);
+stored_sizes sizes_of(std::string_view loader, std::string_view client, basic_dialect lines_for = basic_dialect::disk);
 
-// sizes with FAST.BAS's counted, from the client lines as Disk BASIC
-// stores them.
+// sizes with FAST.BAS's counted, from the client lines as the disk's BASIC
+// (the one the lines are for) stores them.
 void count_fast_program(stored_sizes& sizes, std::string_view client_on_disk);
 
 // ---- A 16K CoCo 2 -----------------------------------------------------------

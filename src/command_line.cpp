@@ -14,10 +14,10 @@
 namespace {
 
 constexpr char USAGE_HEAD[] =
-    "Usage: pokeloader [--cas] [--wav] [--dsk] [--take-back | --overwrite]\n"
+    "Usage: pokeloader [--cas] [--wav] [--dsk] [--take-back | --overwrite] [--coco3]\n"
     "       pokeloader --help | /? | --version\n"
     "\n"
-    "Turns an assembled 6809 program into a CoCo 2 BASIC loader:\n"
+    "Turns an assembled 6809 program into a CoCo 2 (or CoCo 3) BASIC loader:\n"
     "  reads  c:/coco/as11/M.OUT     the assembler's S-records or CoCo binary\n"
     "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs it from 14252,\n"
     "                                your own lines after 2050 kept below it\n"
@@ -32,6 +32,8 @@ constexpr char USAGE_HEAD[] =
     "               line.bas (the old one is kept as line.bas.bak)\n"
     "  --overwrite  a LINE.BAS saved on the CoCo is written over all the same\n"
     "               (what the CoCo saved is kept beside line.bas first)\n"
+    "  --coco3      the program is for a CoCo 3: your lines are stored, and taken\n"
+    "               back, with its BASIC's keywords (WIDTH, PALETTE, LOCATE, ...)\n"
     "With no line.bas, your lines come back from line.dsk or line.cas. A file\n"
     "you made read-only, or one an emulator holds or was started on, is left\n"
     "as it is, and so is every other.\n"
@@ -87,9 +89,10 @@ bool is_wav(std::string_view argument) { return argument == "--wav"; }
 bool is_dsk(std::string_view argument) { return argument == "--dsk"; }
 bool is_take_back(std::string_view argument) { return argument == "--take-back"; }
 bool is_overwrite(std::string_view argument) { return argument == "--overwrite"; }
+bool is_coco3(std::string_view argument) { return argument == "--coco3"; }
 bool is_known(std::string_view argument) {
   return is_help(argument) || is_version(argument) || is_cas(argument) || is_wav(argument) || is_dsk(argument) ||
-         is_take_back(argument) || is_overwrite(argument);
+         is_take_back(argument) || is_overwrite(argument) || is_coco3(argument);
 }
 
 // A path as Windows compares it: any case, either slash.
@@ -115,7 +118,7 @@ std::string shown_argument(std::string_view argument) { return printable_within(
 // the program's own file, where the program goes.
 std::string refusal_fix(std::string_view argument) {
   if (argument.starts_with('-') || argument.starts_with('/')) {
-    return "options: --cas --wav --dsk --take-back --overwrite --help --version";
+    return "options: --cas --wav --dsk --take-back --overwrite --coco3 --help --version";
   }
   return std::string("put the program in ") + INPUT_PATH + "; options: --help";
 }
@@ -155,6 +158,7 @@ std::optional<int> answer_command_line(int argc, const char* const* argv, output
     outputs.dsk = outputs.dsk || is_dsk(argv[i]);
     outputs.take_back = outputs.take_back || is_take_back(argv[i]);
     outputs.overwrite = outputs.overwrite || is_overwrite(argv[i]);
+    outputs.coco3 = outputs.coco3 || is_coco3(argv[i]);
   }
   if (outputs.take_back && outputs.overwrite) return refuse_both_ways();
   return std::nullopt;

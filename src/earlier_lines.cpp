@@ -58,8 +58,12 @@ std::optional<unsigned> first_differing_line(const std::vector<program_line>& ou
 }
 
 // A token LIST would spell as '!' is never taken back: the line would be
-// lost in line.bas.
+// lost in line.bas. One of the CoCo 3's is its lines' with --coco3.
 std::string unknown_token_refusal(const unknown_token& token, const program_home& home) {
+  if (token.added_by == basic_dialect::coco3) {
+    return token.bytes + " is the CoCo 3's " + std::string(token.keyword) +
+           ": for a CoCo 3, take the lines back with --coco3";
+  }
   return token.bytes + " is no keyword this BASIC has (LIST shows it as !): " + home.fix;
 }
 

@@ -5,6 +5,7 @@
 // value of these formats is named here and nowhere else.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -128,9 +129,12 @@ inline constexpr unsigned LOADER_LINE_NUMBERS[] = {1, 2000, 2010, 2020, 2030};
 
 // ---- A program as BASIC stores it ------------------------------------------
 
-// The three BASICs of a CoCo 2, each holding every keyword of the one before
-// it: Color BASIC, Extended Color BASIC, Disk Extended Color BASIC.
-enum class basic_dialect { color, extended, disk };
+// The BASICs a program may be typed into, each holding every keyword of the
+// one before it: those of a CoCo 2, Color BASIC, Extended Color BASIC, Disk
+// Extended Color BASIC; and a CoCo 3's Super Extended Color BASIC 2.0 with
+// Disk BASIC (coco3), as the lines for a CoCo 3 are stored.
+enum class basic_dialect { color, extended, disk, coco3 };
+inline constexpr std::size_t BASIC_DIALECTS = 4;
 
 // Once typed in, each numbered line is kept as a 2-byte link (the address of
 // the next line), its 2-byte number, both high byte first, its text with
@@ -177,6 +181,12 @@ inline constexpr const char* EXTENDED_FUNCTIONS[] = {
     "ATN", "COS", "TAN", "EXP", "FIX", "LOG", "POS", "SQR", "HEX$", "VARPTR", "INSTR", "TIMER", "PPOINT",
     "STRING$"};
 inline constexpr const char* DISK_FUNCTIONS[] = {"CVN", "FREE", "LOC", "LOF", "MKN$", "AS"};
+// The CoCo 3's, right after Disk BASIC's last command ($E1) and function
+// ($FF $A7; $FF $A8 is never used).
+inline constexpr const char* COCO3_COMMANDS[] = {
+    "WIDTH", "PALETTE", "HSCREEN", "LPOKE", "HCLS",   "HCOLOR", "HPAINT", "HCIRCLE", "HLINE", "HGET", "HPUT", "HBUFF",
+    "HPRINT", "ERR",    "BRK",     "LOCATE", "HSTAT", "HSET",   "HRESET", "HDRAW",   "CMP",   "RGB",  "ATTR"};
+inline constexpr const char* COCO3_FUNCTIONS[] = {"LPEEK", "BUTTON", "HPOINT", "ERNO", "ERLIN"};
 
 struct keyword_table {
   basic_dialect added_by;
@@ -186,15 +196,18 @@ struct keyword_table {
 };
 inline constexpr std::uint8_t FUNCTION_TOKEN_PREFIX = 0xFF;
 // A typed line is searched for keywords through the tables in this order,
-// the first match winning (so ASC is found before AS). A BASIC searches only
-// the tables it has: a keyword it lacks stays letters.
+// the first match winning (so ASC is found before AS, and the CoCo 3's
+// LOCATE before Disk BASIC's function LOC). A BASIC searches only the tables
+// it has: a keyword it lacks stays letters.
 inline constexpr keyword_table KEYWORD_TABLES[] = {
     {basic_dialect::color, false, 0x80, COLOR_COMMANDS},
     {basic_dialect::extended, false, 0xB5, EXTENDED_COMMANDS},
     {basic_dialect::disk, false, 0xCE, DISK_COMMANDS},
+    {basic_dialect::coco3, false, 0xE2, COCO3_COMMANDS},
     {basic_dialect::color, true, 0x80, COLOR_FUNCTIONS},
     {basic_dialect::extended, true, 0x94, EXTENDED_FUNCTIONS},
     {basic_dialect::disk, true, 0xA2, DISK_FUNCTIONS},
+    {basic_dialect::coco3, true, 0xA9, COCO3_FUNCTIONS},
 };
 
 // Tokens the crunching of a line treats on their own: after REM (or ') the
@@ -212,6 +225,14 @@ inline constexpr std::uint8_t TOKEN_DIM = 0x8C;
 inline constexpr std::uint8_t TOKEN_FN = 0xCC;
 inline constexpr std::uint8_t TOKEN_PLUS = 0xAB;
 inline constexpr std::uint8_t TOKEN_MINUS = 0xAC;
+// Tokens that tell where a statement starts, and what it is: after THEN
+// (and ELSE) a statement may start; ON ERR GOTO and ON BRK GOTO are the
+// CoCo 3's; a name, its subscripts, then = give a variable its value.
+inline constexpr std::uint8_t TOKEN_ON = 0x88;
+inline constexpr std::uint8_t TOKEN_THEN = 0xA7;
+inline constexpr std::uint8_t TOKEN_EQUALS = 0xB3;
+inline constexpr std::uint8_t TOKEN_ERR = 0xEF;
+inline constexpr std::uint8_t TOKEN_BRK = 0xF0;
 
 // ---- BASIC's variables -------------------------------------------------------
 

@@ -19,22 +19,20 @@
 std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_view old_line_bas,
                                             std::string& line_bas,
                                             const std::vector<conversion_warning>& about_lines, disk_use disk,
-                                            machine_code* code) {
+                                            machine_code* code, basic_dialect lines_for) {
   converted_program converted;
   converted.program = convert(m_out, converted.loader);
-  return make_loader(std::move(converted), old_line_bas, line_bas, about_lines, disk, code);
+  return make_loader(std::move(converted), old_line_bas, line_bas, about_lines, disk, code, lines_for);
 }
 
 std::vector<conversion_warning> make_loader(converted_program converted, std::string_view old_line_bas,
                                             std::string& line_bas, const std::vector<conversion_warning>& about_lines,
-                                            disk_use disk, machine_code* code) {
+                                            disk_use disk, machine_code* code, basic_dialect lines_for) {
   const program_summary& program = converted.program;
-  client_section client = client_section_of(old_line_bas);
-  const std::array<std::string, 3> client_programs = stored_programs_by_basic(client.text, 0);
-  stored_sizes sizes = sizes_of(converted.loader, client_programs);
-  if (disk != disk_use::none) {
-    count_fast_program(sizes, client_programs[static_cast<std::size_t>(basic_dialect::disk)]);
-  }
+  client_section client = client_section_of(old_line_bas, lines_for);
+  const auto client_programs = stored_programs_by_basic(client.text, 0, lines_for);
+  stored_sizes sizes = sizes_of(converted.loader, client_programs, lines_for);
+  if (disk != disk_use::none) count_fast_program(sizes, client_programs[static_cast<std::size_t>(lines_for)]);
   check_program_fits(program, sizes, disk);
   if (code != nullptr) *code = {program.bytes, entry_offset(program)};
   std::vector<conversion_warning> warnings = input_warnings(program);
@@ -88,6 +86,21 @@ bool tape_may_hold_the_lines(const old_files& old, const output_choice& choice) 
 
 namespace {
 
+// The BASIC the lines after 2050 are for, on the disk; and the one the tape
+// carries them for: a CoCo 2's Extended BASIC, which CLOAD finds with or
+// without the disk, or the CoCo 3's.
+basic_dialect disk_basic(const output_choice& choice) {
+  return choice.coco3 ? basic_dialect::coco3 : basic_dialect::disk;
+}
+basic_dialect tape_basic(const output_choice& choice) {
+  return choice.coco3 ? basic_dialect::coco3 : basic_dialect::extended;
+}
+
+// A file the CoCo saved is kept as the widest BASIC lists it: a token of
+// the CoCo 3's is that even where the lines are for a CoCo 2, and a CoCo 2
+// stores none.
+constexpr basic_dialect KEPT_LISTING = basic_dialect::coco3;
+
 // --take-back with no LINE.BAS to take lines from: nothing to act on.
 void check_something_to_take_back(const std::optional<user_disk>& disk, const output_choice& choice) {
   if (!choice.take_back) return;
@@ -100,10 +113,10 @@ void check_something_to_take_back(const std::optional<user_disk>& disk, const ou
 // line.bas with the lines kept, messages about lines taken back pointed at
 // where they came from.
 std::string loader_with_lines(converted_program converted, const lines_after_2050& lines, disk_use disk,
-                              std::vector<conversion_warning>& warnings, machine_code& code) {
+                              basic_dialect lines_for, std::vector<conversion_warning>& warnings, machine_code& code) {
   std::string line_bas;
   try {
-    warnings = make_loader(std::move(converted), lines.text, line_bas, lines.warnings, disk, &code);
+    warnings = make_loader(std::move(converted), lines.text, line_bas, lines.warnings, disk, &code, lines_for);
   } catch (conversion_error& error) {
     locate_taken_line(lines.taken, error.place, error.about);
     throw;
@@ -119,15 +132,15 @@ std::vector<new_file> output_files(std::string line_bas, const output_choice& ch
                                    const std::optional<user_disk>& old_disk, const machine_code& code) {
   std::vector<new_file> files;
   if (choice.cas || choice.wav) {
-    cassette_tape tape = tape_of(stored_program(line_bas, basic_dialect::extended, TAPE_PROGRAM_START));
+    cassette_tape tape = tape_of(stored_program(line_bas, tape_basic(choice), TAPE_PROGRAM_START));
     if (choice.cas) files.push_back({CAS_PATH, cas_image(tape)});
     if (choice.wav) files.push_back({WAV_PATH, wav_sound(tape)});
   }
   if (choice.dsk || old_disk) {
-    std::string stored = stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START);
+    std::string stored = stored_program(line_bas, disk_basic(choice), DISK_PROGRAM_START);
     std::string binary =
         machine_code_file(code.bytes, LOAD_ADDRESS, LOAD_ADDRESS + static_cast<int>(code.entry_offset));
-    files.push_back({DSK_PATH, disk_with_program(old_disk, stored, binary, fast_program(stored, basic_dialect::disk),
+    files.push_back({DSK_PATH, disk_with_program(old_disk, stored, binary, fast_program(stored, disk_basic(choice)),
                                                  choice.overwrite)});
   }
   files.insert(files.begin(), {OUTPUT_PATH, std::move(line_bas)});
@@ -151,9 +164,9 @@ void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const lines_
                               const output_choice& choice, run_plan& plan) {
   if (!disk) return;
   std::vector<kept_copy> copies;
-  if (lines.keep_cocos_line_bas) copies.push_back(copy_to_keep(*disk, *disk->line_bas, basic_dialect::disk));
+  if (lines.keep_cocos_line_bas) copies.push_back(copy_to_keep(*disk, *disk->line_bas, KEPT_LISTING));
   for (const std::optional<saved_file>& file : {disk->line_bin, disk->fast_bas}) {
-    if (choice.overwrite && file && !file->ours) copies.push_back(copy_to_keep(*disk, *file, basic_dialect::disk));
+    if (choice.overwrite && file && !file->ours) copies.push_back(copy_to_keep(*disk, *file, KEPT_LISTING));
   }
   for (const kept_copy& copy : copies) plan.files.push_back({folder_of(OUTPUT_PATH) + "/" + copy.name, copy.contents});
   if (choice.overwrite && !copies.empty()) {
@@ -167,17 +180,17 @@ void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const lines_
 
 run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice& choice) {
   std::optional<user_disk> disk;
-  if (old.line_dsk) disk = user_disk_of(*old.line_dsk, old.line_bas, basic_dialect::disk);
+  if (old.line_dsk) disk = user_disk_of(*old.line_dsk, old.line_bas, disk_basic(choice));
   check_something_to_take_back(disk, choice);
   converted_program converted;
   converted.program = convert(m_out, converted.loader);
   const std::optional<std::string> tape = old.line_cas ? program_on_tape(*old.line_cas) : std::nullopt;
-  const lines_after_2050 lines = lines_for_run({old.line_bas, disk, tape, basic_dialect::disk, basic_dialect::extended},
+  const lines_after_2050 lines = lines_for_run({old.line_bas, disk, tape, disk_basic(choice), tape_basic(choice)},
                                                {choice.take_back, choice.overwrite}, converted.loader);
   const disk_use use = choice.dsk ? disk_use::asked : disk ? disk_use::already_there : disk_use::none;
   run_plan plan;
   machine_code code;
-  std::string line_bas = loader_with_lines(std::move(converted), lines, use, plan.warnings, code);
+  std::string line_bas = loader_with_lines(std::move(converted), lines, use, disk_basic(choice), plan.warnings, code);
   plan.files = output_files(std::move(line_bas), choice, disk, code);
   keep_what_the_coco_saved(disk, lines, choice, plan);
   // The old line.bas is not lost for the lines taken back, nor when it was

@@ -26,10 +26,13 @@
 // disk says whether line.dsk is written, whose program must fit Disk BASIC.
 // code, when given, gets what line.dsk's LINE.BIN is made of.
 struct machine_code;
+// lines_for is the BASIC the lines after 2050 are for: disk for a CoCo 2,
+// coco3 for a CoCo 3.
 std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_view old_line_bas,
                                             std::string& line_bas,
                                             const std::vector<conversion_warning>& about_lines = {},
-                                            disk_use disk = disk_use::none, machine_code* code = nullptr);
+                                            disk_use disk = disk_use::none, machine_code* code = nullptr,
+                                            basic_dialect lines_for = basic_dialect::disk);
 
 // M.OUT converted: what the conversion learned of the program, and its
 // loader without the user's lines.
@@ -41,7 +44,7 @@ struct converted_program {
 // make_loader for a program already converted.
 std::vector<conversion_warning> make_loader(converted_program converted, std::string_view old_line_bas,
                                             std::string& line_bas, const std::vector<conversion_warning>& about_lines,
-                                            disk_use disk, machine_code* code);
+                                            disk_use disk, machine_code* code, basic_dialect lines_for);
 
 // The program's machine code as the loader POKEs it, and how far in it
 // starts: LINE.BIN on the disk, for LOADM.
@@ -68,6 +71,7 @@ struct output_choice {
   bool dsk = false;
   bool take_back = false;
   bool overwrite = false;
+  bool coco3 = false;      // the program is for a CoCo 3: its lines stored as its BASIC stores them
   bool dsk_there = false;  // there, asked for or not: written as well, and read to be saved into
   bool cas_there = false;  // there, asked for or not: written as well, and may hold lines to take back
 };

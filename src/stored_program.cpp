@@ -313,23 +313,25 @@ typed_line typed_line_of(std::string_view keys, basic_dialect basic) {
   return line;
 }
 
-std::array<std::string, 3> stored_programs_by_basic(std::string_view text, int start) {
-  std::array<std::vector<stored_line>, 3> programs;
+std::array<std::string, BASIC_DIALECTS> stored_programs_by_basic(std::string_view text, int start,
+                                                                 basic_dialect widest) {
+  std::array<std::vector<stored_line>, BASIC_DIALECTS> programs;
   typed_line line;
   typed_line in_lesser;
   for_each_typed_line(text, [&](std::string_view keys) {
-    type_into(keys, basic_dialect::disk, line);
+    type_into(keys, widest, line);
     if (!is_stored(line)) return;
     // A line that uses no keyword beyond what a lesser BASIC has: that
     // BASIC finds the same keywords at the same places, and stores it
     // alike. Only the others are typed in again.
-    for (basic_dialect basic : {basic_dialect::disk, basic_dialect::extended, basic_dialect::color}) {
-      if (line.needs > basic) type_into(keys, basic, in_lesser);
-      type_in(programs[static_cast<std::size_t>(basic)], line.needs > basic ? in_lesser : line, true);
+    for (auto basic = static_cast<int>(widest); basic >= 0; --basic) {
+      bool otherwise = line.needs > static_cast<basic_dialect>(basic);
+      if (otherwise) type_into(keys, static_cast<basic_dialect>(basic), in_lesser);
+      type_in(programs[static_cast<std::size_t>(basic)], otherwise ? in_lesser : line, true);
     }
   });
-  std::array<std::string, 3> stored;
-  for (std::size_t basic = 0; basic < stored.size(); ++basic) stored[basic] = linked(programs[basic], start);
+  std::array<std::string, BASIC_DIALECTS> stored;
+  for (auto basic = static_cast<std::size_t>(widest) + 1; basic-- > 0;) stored[basic] = linked(programs[basic], start);
   return stored;
 }
 
@@ -426,21 +428,31 @@ std::vector<program_line> lines_of_program(std::string_view stored) {
   return lines;
 }
 
-std::string listed_line(const program_line& line, basic_dialect basic) {
+namespace {
+
+// A crunched body spelled out as LIST does under basic.
+std::string spelt(std::string_view stored, basic_dialect basic) {
   std::string body;
-  for (std::size_t at = 0; at < line.body.size();) {
-    auto byte = static_cast<unsigned char>(line.body[at]);
-    if (is_hidden_separator(line.body, at)) {
+  for (std::size_t at = 0; at < stored.size();) {
+    auto byte = static_cast<unsigned char>(stored[at]);
+    if (is_hidden_separator(stored, at)) {
       ++at;
     } else if (byte < 0x80) {
       body += static_cast<char>(byte);
       ++at;
     } else {
-      token_spelling token = token_at(line.body, at);
+      token_spelling token = token_at(stored, at);
       body += spelt_under(token.keyword, basic) ? token.keyword.word : UNKNOWN_TOKEN;
       at += token.size;
     }
   }
+  return body;
+}
+
+}  // namespace
+
+std::string listed_line(const program_line& line, basic_dialect basic) {
+  std::string body = spelt(line.body, basic);
   std::string number = std::to_string(line.number);
   if (number.size() + 1 + body.size() > static_cast<std::size_t>(MAX_TYPED_LINE)) return number + body;
   return number + " " + body;
@@ -467,4 +479,111 @@ std::string listing_of(std::string_view stored, basic_dialect basic) {
   std::string listing;
   for (const program_line& line : lines_of_program(stored)) listing += listed_line(line, basic) + LINE_BREAK;
   return listing;
+}
+
+namespace {
+
+// Whether text holds the first two letters of a keyword the CoCo 3 adds:
+// a line that holds none is stored alike on a CoCo 2, and looked at no
+// further.
+bool may_hold_coco3_keyword(std::string_view keys) {
+  static const std::vector<bool> starts = [] {
+    std::vector<bool> made(128 * 128, false);
+    for (const keyword_table& table : KEYWORD_TABLES) {
+      if (table.added_by != basic_dialect::coco3) continue;
+      for (const char* word : table.words) made[pair_of(word[0], word[1])] = true;
+    }
+    return made;
+  }();
+  for (std::size_t at = 0; at + 1 < keys.size(); ++at) {
+    if (starts[pair_of(static_cast<char>(keys[at] & 0x7F), static_cast<char>(keys[at + 1] & 0x7F))]) return true;
+  }
+  return false;
+}
+
+// The keyword the CoCo 3 adds whose token is at at of a body; nothing for
+// any other byte.
+std::optional<std::string_view> coco3_keyword_at(std::string_view body, std::size_t at) {
+  if (static_cast<unsigned char>(body[at]) < 0x80) return std::nullopt;
+  spelling keyword = token_at(body, at).keyword;
+  if (keyword.added_by != basic_dialect::coco3) return std::nullopt;
+  return keyword.word;
+}
+
+std::size_t past_spaces(std::string_view body, std::size_t at) {
+  while (at < body.size() && body[at] == ' ') ++at;
+  return at;
+}
+
+// Where the statement starting at at ends: at the next ':' outside quotes
+// (which ELSE and ' are stored after), or the line's end.
+std::size_t statement_end(std::string_view body, std::size_t at) {
+  for (; at < body.size() && body[at] != STATEMENT_SEPARATOR; ++at) {
+    if (body[at] == '"') at = std::min(body.find('"', at + 1), body.size() - 1);
+  }
+  return std::min(at, body.size());
+}
+
+// A statement that gives a variable its value, as a CoCo 2 stores it: a
+// name, perhaps $, perhaps its subscripts, then =.
+bool is_assignment(std::string_view body) {
+  std::size_t at = past_spaces(body, 0);
+  if (at >= body.size() || !is_upper(body[at])) return false;
+  while (at < body.size() && is_word_character(body[at])) ++at;
+  if (at < body.size() && body[at] == '$') ++at;
+  at = past_spaces(body, at);
+  if (at < body.size() && body[at] == '(') {
+    for (int depth = 0; at < body.size(); ++at) {
+      if (body[at] == '(') ++depth;
+      if (body[at] == ')' && --depth == 0) break;
+    }
+    at = past_spaces(body, at + 1);
+  }
+  return at < body.size() && static_cast<unsigned char>(body[at]) == TOKEN_EQUALS;
+}
+
+// The CoCo 3's keyword a statement of a CoCo 3 body starts with (or ON ERR,
+// ON BRK), unless the CoCo 2 stores the statement as giving a variable its
+// value, which it runs as meant (CMPX=1 is the name CM there).
+std::optional<std::string_view> coco3_statement(std::string_view body, std::size_t at) {
+  std::optional<std::string_view> keyword = coco3_keyword_at(body, at);
+  if (static_cast<unsigned char>(body[at]) == TOKEN_ON) {
+    std::size_t next = past_spaces(body, at + 1);
+    auto token = next < body.size() ? static_cast<unsigned char>(body[next]) : 0u;
+    return token == TOKEN_ERR || token == TOKEN_BRK ? coco3_keyword_at(body, next) : std::nullopt;
+  }
+  if (!keyword) return std::nullopt;
+  std::string_view statement = body.substr(at, statement_end(body, at) - at);
+  if (is_assignment(typed_line_of(spelt(statement, basic_dialect::coco3), basic_dialect::disk).body)) {
+    return std::nullopt;
+  }
+  return keyword;
+}
+
+}  // namespace
+
+std::optional<std::string_view> coco3_keyword_in(std::string_view keys) {
+  if (!may_hold_coco3_keyword(keys)) return std::nullopt;
+  const typed_line line = typed_line_of(keys, basic_dialect::coco3);
+  if (line.needs != basic_dialect::coco3) return std::nullopt;
+  // Only tokens are looked at: what is kept as typed (quotes, DATA,
+  // remarks) holds none, as every key is below 128.
+  std::string_view body = line.body;
+  bool statement_starts = true;
+  for (std::size_t at = 0; at < body.size();) {
+    auto byte = static_cast<unsigned char>(body[at]);
+    if (byte == ' ') {
+      ++at;
+      continue;
+    }
+    if (statement_starts) {
+      if (std::optional<std::string_view> keyword = coco3_statement(body, at)) return keyword;
+    } else if (byte == FUNCTION_TOKEN_PREFIX) {
+      // A function called in an expression: the CoCo 2 reads a name there.
+      if (std::optional<std::string_view> keyword = coco3_keyword_at(body, at)) return keyword;
+    }
+    statement_starts = byte == STATEMENT_SEPARATOR || byte == TOKEN_THEN || byte == TOKEN_ELSE;
+    at += byte == FUNCTION_TOKEN_PREFIX ? 2 : 1;
+  }
+  return std::nullopt;
 }

@@ -37,9 +37,11 @@ std::string stored_program(std::string_view text, basic_dialect basic, int start
 // The bytes text takes once typed into basic (VARTAB - TXTTAB).
 long long stored_size(std::string_view text, basic_dialect basic);
 
-// stored_program() of text under each BASIC, indexed by basic_dialect; a
-// line is crunched once for all the BASICs that store it alike.
-std::array<std::string, 3> stored_programs_by_basic(std::string_view text, int start);
+// stored_program() of text under each BASIC up to widest, indexed by
+// basic_dialect (those past widest empty); a line is crunched once for all
+// the BASICs that store it alike.
+std::array<std::string, BASIC_DIALECTS> stored_programs_by_basic(std::string_view text, int start,
+                                                                 basic_dialect widest = basic_dialect::disk);
 
 // ---- Back from the stored form -----------------------------------------------
 
@@ -79,3 +81,14 @@ std::optional<unknown_token> first_unknown_token(const program_line& line, basic
 // Every line of a stored program as LIST spells it under basic, each
 // ending in CR LF: what SAVE "LINE",A would write, as a PC keeps text.
 std::string listing_of(std::string_view stored, basic_dialect basic);
+
+// ---- Lines only a CoCo 3 runs ------------------------------------------------
+
+// The keyword the CoCo 3 adds that a line typed into a CoCo 2 (keys, as for
+// typed_line_of()) needs: a statement that starts with one (or ON ERR, ON
+// BRK), or a function of the CoCo 3's called in an expression. A CoCo 2
+// keeps their letters and stops with ?SN ERROR, or reads a variable of that
+// name. A statement the CoCo 2 takes as giving a variable its value (CMPX=1,
+// the name CM there) runs there as meant, as do names that merely hold
+// such letters (XERR). Nothing when the line needs none.
+std::optional<std::string_view> coco3_keyword_in(std::string_view keys);

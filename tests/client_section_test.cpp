@@ -175,10 +175,23 @@ TEST(ClientSection, WhatBasicTakesOtherwiseThanTypedIsWarnedAbout) {
        "line.bas 20: its number comes again below; BASIC keeps only the later line\n"},
       {"numbers typed again", "2060 A=1\r\n2060 A=2\r\n2070 B=1\r\n2060\r\n2070 B=2\r\n",
        "line.bas 20: its number comes again below; BASIC keeps only the later line (2 more like it)\n"},
+      // The CoCo 3's keywords, which a CoCo 2 keeps as letters: the first
+      // line and its keyword named; names that hold the letters are no
+      // matter.
+      {"the CoCo 3's keywords", "2060 XERR=1:CMPX=1\r\n2070 WIDTH 40\r\n2080 A=LPEEK(0)\r\n",
+       "line.bas 21: WIDTH is the CoCo 3's (?SN ERROR on a CoCo 2): for a CoCo 3, run with --coco3 (1 more like "
+       "it)\n"},
   };
   for (const warned_case& c : cases) {
     std::string line_bas;
     EXPECT_EQ(messages_of(EXAMPLE_M_OUT, &line_bas, EXAMPLE + c.client), c.messages) << c.what;
     EXPECT_EQ(line_bas, EXAMPLE + c.client) << c.what;
   }
+}
+
+TEST(ClientSection, LinesForACoco3AreItsOwnAndNeedNoWarning) {
+  const std::string lines = "2060 WIDTH 40:PALETTE 0,63\r\n2070 A=BUTTON(0)\r\n";
+  EXPECT_EQ(client_section_of(EXAMPLE + lines, basic_dialect::coco3).warnings.size(), 0u);
+  EXPECT_EQ(client_section_of(EXAMPLE + lines, basic_dialect::disk).warnings.size(), 1u);
+  EXPECT_EQ(client_section_of(EXAMPLE + lines).warnings.size(), 1u);
 }

@@ -1,5 +1,6 @@
 #include "coco_checks.hpp"
 
+#include "console_width.hpp"
 #include "format.hpp"
 #include "stored_program.hpp"
 #include "test_support.hpp"
@@ -384,4 +385,48 @@ TEST(CocoChecks, FastBasIsCountedFromItsFirstLineAndTheLinesVariables) {
   EXPECT_EQ(sizes.fast_variables, 14);
   EXPECT_EQ(sizes.fast, 13 + 2 + sizes.client[static_cast<std::size_t>(basic_dialect::disk)]);
   EXPECT_EQ(sizes.fast_needed(), sizes.fast + 14 + 1);
+}
+
+TEST(CocoChecks, ACoco3HasTheSameStartsAndNoColorBasicAloneNor16K) {
+  // Measured on its ROM: 9729 and 5121 with the Disk BASIC cartridge, 7681
+  // and 3073 without; Super Extended BASIC always there; 128K or 512K.
+  struct coco3_case {
+    long long loader;
+    std::string warning;
+  };
+  const coco3_case cases[] = {
+      {4509, ""},
+      {4510, "the loader (4510 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4607 bytes after line 2050"},
+      {6558, "the loader (6558 bytes) needs PCLEAR 1 under Disk and Super Extended BASIC, leaving 2559 (Disk) or 4607 "
+             "(no disk) bytes after line 2050"},
+      {9118, "the loader (9118 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Super Extended BASIC, "
+             "leaving 2047 bytes after line 2050"},
+      {11165, "the loader (11165 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Super Extended BASIC, "
+              "leaving 0 bytes after line 2050"},
+  };
+  for (const coco3_case& c : cases) {
+    stored_sizes sizes{c.loader};
+    sizes.lines_for = basic_dialect::coco3;
+    EXPECT_EQ(memory_warning(sizes).value_or(""), c.warning) << c.loader;
+    if (!c.warning.empty()) expect_fits("pokeloader: warning: " + c.warning, "a CoCo 3's");
+  }
+  // Past 11165 bytes no BASIC of a CoCo 3 holds it; a program past 16121
+  // is no matter to a CoCo 3.
+  program_summary program;
+  program.byte_count = 3000;
+  program.start = {1, '1', 14252};
+  stored_sizes too_large{11166};
+  too_large.lines_for = basic_dialect::coco3;
+  try {
+    check_program_fits(program, too_large);
+    ADD_FAILURE() << "not refused";
+  } catch (const conversion_error& error) {
+    EXPECT_EQ(error.message, "program of 3000 bytes makes a loader of 11166 bytes, but at most 11165 fit below 14252: "
+                             "make it smaller");
+  }
+  stored_sizes fits{2000};
+  fits.lines_for = basic_dialect::coco3;
+  EXPECT_TRUE(coco_warnings(program, fits).empty());
+  fits.lines_for = basic_dialect::disk;
+  EXPECT_EQ(coco_warnings(program, fits).size(), 1u);
 }

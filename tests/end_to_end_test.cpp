@@ -841,3 +841,31 @@ TEST(EndToEnd, AnOldLineDskOverFourMegabytesIsNamedByThatAlone) {
     EXPECT_TRUE(files_in(folder.as11) == before) << size;
   }
 }
+
+TEST(EndToEnd, ACoco3sDiskIsTakenBackWithCoco3) {
+  // A disk the CoCo 3 saved its keywords on: refused without --coco3,
+  // every file as it was; taken back with it; then the runs with --coco3
+  // go on silently, and one without it warns.
+  tool_folder folder;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+  write_file(folder.output, EXAMPLE_LINE_BAS + "2060 EXEC 14252\r\n");
+  fs::copy_file(BASIC_DATA + "coco3-edited.dsk", folder.dsk);
+  fs::permissions(folder.dsk, fs::perms::owner_write, fs::perm_options::add);
+  const auto before = files_in(folder.as11);
+  run_result refused = folder.run("--take-back");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "pokeloader: c:/coco/as11/line.dsk: LINE.BAS line 2060: $E2 is the CoCo 3's WIDTH: for a "
+                         "CoCo 3, take the lines back with --coco3\n");
+  EXPECT_TRUE(files_in(folder.as11) == before);
+  run_result taken = folder.run("--coco3 --take-back");
+  EXPECT_EQ(taken.status, 0) << taken.err;
+  EXPECT_NE(read_file(folder.output).find("2060 WIDTH 40:PALETTE 0,63:LOCATE 5,5:PRINT \"HI\"\r\n"), std::string::npos);
+  run_result again = folder.run("--coco3");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+  run_result without = folder.run();
+  EXPECT_EQ(without.status, 0);
+  EXPECT_NE(without.err.find("WIDTH is the CoCo 3's (?SN ERROR on a CoCo 2): for a CoCo 3, run with --coco3"),
+            std::string::npos)
+      << without.err;
+}

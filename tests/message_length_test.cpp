@@ -151,7 +151,17 @@ TEST(MessageLength, EveryFormOfTheCocoWarnings) {
   // widest figures it takes.
   for (long long stored_size : {4510, 6557, 6558, 9117, 9118, 11165, 11166, 12701}) {
     for (long long client : {0, 1, 1000}) {
-      stored_sizes sizes{stored_size - client, {client, client, client}};
+      stored_sizes sizes{stored_size - client, {client, client, client, client}};
+      // A CoCo 3's BASICs, up to the largest program it holds.
+      if (stored_size <= 11165) {
+        stored_sizes coco3 = sizes;
+        coco3.lines_for = basic_dialect::coco3;
+        std::optional<std::string> warning = memory_warning(coco3);
+        ASSERT_TRUE(warning) << stored_size;
+        expect_fits(warning_line(*warning), "a CoCo 3's, stored size " + std::to_string(stored_size));
+        coco3.fast = 9000;
+        if (stored_size <= 9117) expect_fits(warning_line(memory_warning(coco3, disk_use::asked).value_or("")), "");
+      }
       std::optional<std::string> warning = memory_warning(sizes);
       ASSERT_TRUE(warning) << stored_size;
       expect_fits(warning_line(*warning), "stored size " + std::to_string(stored_size));

@@ -19,10 +19,10 @@ namespace {
 // the README as well as where the packages do (the packages' own help is
 // tried by scripts/test-packages).
 const std::string USAGE =
-    "Usage: pokeloader [--cas] [--wav] [--dsk] [--take-back | --overwrite]\n"
+    "Usage: pokeloader [--cas] [--wav] [--dsk] [--take-back | --overwrite] [--coco3]\n"
     "       pokeloader --help | /? | --version\n"
     "\n"
-    "Turns an assembled 6809 program into a CoCo 2 BASIC loader:\n"
+    "Turns an assembled 6809 program into a CoCo 2 (or CoCo 3) BASIC loader:\n"
     "  reads  c:/coco/as11/M.OUT     the assembler's S-records or CoCo binary\n"
     "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs it from 14252,\n"
     "                                your own lines after 2050 kept below it\n"
@@ -37,6 +37,8 @@ const std::string USAGE =
     "               line.bas (the old one is kept as line.bas.bak)\n"
     "  --overwrite  a LINE.BAS saved on the CoCo is written over all the same\n"
     "               (what the CoCo saved is kept beside line.bas first)\n"
+    "  --coco3      the program is for a CoCo 3: your lines are stored, and taken\n"
+    "               back, with its BASIC's keywords (WIDTH, PALETTE, LOCATE, ...)\n"
     "With no line.bas, your lines come back from line.dsk or line.cas. A file\n"
     "you made read-only, or one an emulator holds or was started on, is left\n"
     "as it is, and so is every other.\n"
@@ -63,7 +65,7 @@ const std::string USAGE =
 std::string refusal(const std::string& shown) {
   bool option = shown.starts_with('-') || shown.starts_with('/');
   return "pokeloader: unexpected argument \"" + shown + "\": " +
-         (option ? "options: --cas --wav --dsk --take-back --overwrite --help --version"
+         (option ? "options: --cas --wav --dsk --take-back --overwrite --coco3 --help --version"
                  : "put the program in c:/coco/as11/M.OUT; options: --help") +
          "\n";
 }

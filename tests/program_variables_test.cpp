@@ -116,7 +116,7 @@ TEST(ProgramVariables, EachBasicCountsTheNamesItsOwnKeywordsLeave) {
   EXPECT_EQ(variables_of(lines, basic_dialect::extended), 7);
   EXPECT_EQ(variables_of(lines, basic_dialect::color), 14);
   const stored_sizes sizes = sizes_of("", lines);
-  EXPECT_EQ(sizes.variables, (std::array<long long, 3>{14, 7, 7}));
+  EXPECT_EQ(sizes.variables, (std::array<long long, BASIC_DIALECTS>{14, 7, 7, 0}));
 }
 
 TEST(ProgramVariables, TheRoomBelow14252CountsTheVariablesAndTheByteBasicMovesPastThem) {

@@ -111,7 +111,7 @@ TEST(Release, EveryMessageIsDocumentedWithItsCauseAndFix) {
       // The command line.
       "pokeloader always reads c:/coco/as11/M.OUT: run it without arguments",
       "put the program in c:/coco/as11/M.OUT; options: --help",
-      "options: --cas --wav --dsk --take-back --overwrite --help --version",
+      "options: --cas --wav --dsk --take-back --overwrite --coco3 --help --version",
       "--take-back and --overwrite contradict each other: give one of them",
       // Finding M.OUT.
       "instead: the name must be M.OUT", "one folder too high: it belongs in c:/coco/as11",

@@ -288,3 +288,99 @@ TEST(StoredProgram, AStoredProgramsLinesAreFoundAsLoadLinksThem) {
   EXPECT_EQ(lines_of_program(stored.substr(0, 3)).size(), 0u);
   EXPECT_EQ(lines_of_program(std::string(2, '\0') + stored).size(), 0u);
 }
+
+namespace {
+
+// The 48 lines typed on the CoCo 3 (tests/data/basic/README.md, section 6)
+// and the bodies it stored: its 28 keywords each typed alone, and 20 lines
+// with them among names, in DATA, REM, ' and quotes.
+struct coco3_line {
+  std::string typed;
+  std::string body;
+};
+std::vector<coco3_line> coco3_lines() {
+  std::vector<coco3_line> lines;
+  for (const auto& row : rows_of(test_data("basic", "coco3-tokens.tsv"))) lines.push_back({row[3], row[4]});
+  for (const auto& row : rows_of(test_data("basic", "coco3-lines.tsv"))) lines.push_back({row[0], row[1]});
+  return lines;
+}
+
+}  // namespace
+
+TEST(StoredProgram, EveryLineTypedOnTheCoco3IsCrunchedAsItsRomCrunchedIt) {
+  const std::vector<coco3_line> lines = coco3_lines();
+  ASSERT_EQ(lines.size(), 48u);
+  for (const coco3_line& line : lines) {
+    typed_line typed = typed_line_of(line.typed, basic_dialect::coco3);
+    EXPECT_EQ(hex_of(typed.body, " "), line.body) << line.typed;
+    // Spelt out as LIST does on the CoCo 3 and typed in again: the same.
+    const std::string listed = listed_line({typed.number, typed.body}, basic_dialect::coco3);
+    EXPECT_EQ(typed_line_of(listed, basic_dialect::coco3).body, typed.body) << listed;
+    // A CoCo 2 knows none of those keywords: it stores their letters.
+    const std::string on_a_coco2 = typed_line_of(line.typed, basic_dialect::disk).body;
+    EXPECT_EQ(listed_line({typed.number, on_a_coco2}, basic_dialect::coco3),
+              listed_line({typed.number, on_a_coco2}, basic_dialect::disk))
+        << line.typed;
+  }
+  // LOCATE, a command, is found before Disk BASIC's function LOC, which a
+  // CoCo 2 finds in it.
+  EXPECT_EQ(hex_of(typed_line_of("30 LOCATE1,2", basic_dialect::disk).body, " "), "FF A4 41 54 45 31 2C 32");
+}
+
+TEST(StoredProgram, ACoco3ProgramIsStoredUnderItsBasicAlone) {
+  // The lines for a CoCo 3 are counted as it stores them; those for a
+  // CoCo 2 under each of its BASICs, with none of the CoCo 3's keywords.
+  const std::string text = "2060 WIDTH 40:PCLEAR 1\r\n";
+  const auto for_a_coco2 = stored_programs_by_basic(text, 0);
+  const auto for_a_coco3 = stored_programs_by_basic(text, 0, basic_dialect::coco3);
+  EXPECT_EQ(for_a_coco2[static_cast<std::size_t>(basic_dialect::coco3)], "");
+  EXPECT_EQ(for_a_coco2[static_cast<std::size_t>(basic_dialect::disk)], stored_program(text, basic_dialect::disk, 0));
+  EXPECT_EQ(for_a_coco3[static_cast<std::size_t>(basic_dialect::coco3)], stored_program(text, basic_dialect::coco3, 0));
+  EXPECT_EQ(for_a_coco3[static_cast<std::size_t>(basic_dialect::disk)], stored_program(text, basic_dialect::disk, 0));
+  EXPECT_EQ(for_a_coco3[static_cast<std::size_t>(basic_dialect::color)], stored_program(text, basic_dialect::color, 0));
+}
+
+TEST(StoredProgram, ALineOnlyACoco3RunsIsToldByTheKeywordItNeeds) {
+  struct need_case {
+    const char* typed;
+    const char* keyword;  // empty where a CoCo 2 runs the line as meant
+  };
+  const need_case cases[] = {
+      // A statement that starts with one of its commands, after : THEN and
+      // ELSE too, or ON ERR and ON BRK.
+      {"2060 WIDTH 40:PALETTE 0,63", "WIDTH"},
+      {"2060 CLS:LOCATE 5,5", "LOCATE"},
+      {"2060 LOCATE1,2:HPRINTX", "LOCATE"},
+      {"2060 HSET(1,1)", "HSET"},
+      {"2060 IF A=1 THEN HCLS", "HCLS"},
+      {"2060 IF A=1 THEN 100 ELSE WIDTH 32", "WIDTH"},
+      {"2060 ON ERR GOTO 2100", "ERR"},
+      {"2060 ON BRK GOTO 10", "BRK"},
+      {"2060 RGB", "RGB"},
+      // One of its functions called in an expression.
+      {"2060 A=LPEEK(&H70000)", "LPEEK"},
+      {"2060 IF BUTTON(0) THEN 10", "BUTTON"},
+      {"2060 PRINT ERNO;ERLIN", "ERNO"},
+      {"2060 ERR=HPOINT(1,1)", "HPOINT"},
+      // Names that merely hold the letters, and statements a CoCo 2 takes
+      // as giving a variable its value: run there as meant.
+      {"2060 XERR=1", ""},
+      {"2060 CMPX=1:RGBA=2", ""},
+      {"2060 ERR=1:ERNO=2", ""},
+      {"2060 CMP(3)=1", ""},
+      {"2060 WIDTH$ = \"40\"", ""},
+      {"2060 LOCATION=2", ""},
+      {"2060 AT=1:PAINT(1,1),2,3", ""},
+      // Text: quotes, DATA, REM and '.
+      {"2060 PRINT \"WIDTH 40\"", ""},
+      {"2060 DATA WIDTH,LOCATE:X=1", ""},
+      {"2060 REM WIDTH 40", ""},
+      {"2060 A=1 'WIDTH 40", ""},
+      {"2060 DATA \"A:B\",WIDTH:WIDTH 40", "WIDTH"},
+      {"2060 PRINT \"X\";:WIDTH 40", "WIDTH"},
+      {"2060 print width", ""},
+  };
+  for (const need_case& c : cases) {
+    EXPECT_EQ(std::string(coco3_keyword_in(c.typed).value_or("")), c.keyword) << c.typed;
+  }
+}

@@ -5,6 +5,7 @@
 // built tool are in end_to_end_test.cpp.
 #include "user_disk.hpp"
 
+#include "cassette_tape.hpp"
 #include "disk_image.hpp"
 #include "disk_save.hpp"
 #include "format.hpp"
@@ -504,4 +505,78 @@ TEST(UserDisk, ADiskWithoutRoomForOneOfTheFilesIsRefusedNamingIt) {
     }
     before += granules[file];
   }
+}
+
+namespace {
+
+// The five lines typed on the CoCo 3 into coco3-edited.dsk, as typed.
+std::string coco3_typed_lines() {
+  std::string lines;
+  std::istringstream rows(read_file(fs::path(TEST_DATA_DIR) / "basic" / "coco3-lines.tsv"));
+  std::string row;
+  std::getline(rows, row);
+  for (int i = 0; i < 5 && std::getline(rows, row); ++i) lines += row.substr(0, row.find('\t')) + "\r\n";
+  return lines;
+}
+
+}  // namespace
+
+TEST(UserDisk, ACoco3sLinesComeBackWithCoco3AndAreNeverLostWithout) {
+  const std::string disk = fixture("coco3-edited.dsk");
+  output_choice coco3 = taking_back();
+  coco3.coco3 = true;
+  planned taken = plan_for(EXAMPLE_PROGRAM, disk, coco3);
+  ASSERT_EQ(taken.status, 0) << taken.printed.front();
+  const std::string line_bas = EXAMPLE_LINE_BAS + coco3_typed_lines();
+  EXPECT_EQ(file_named(taken.plan, OUTPUT_PATH)->contents, line_bas);
+  // The disk holds them as the CoCo 3 stored them: LINE.BAS the same lines.
+  std::vector<disk_entry> files = files_on(file_named(taken.plan, DSK_PATH)->contents);
+  const disk_entry* saved = find_file(files, DISK_FILE_NAME, DISK_FILE_EXTENSION);
+  ASSERT_NE(saved, nullptr);
+  std::vector<disk_entry> old_files = files_on(disk);
+  const std::string coco3_program = contents_of(disk, *find_file(old_files, DISK_FILE_NAME, "BAS")).substr(3);
+  const std::string written = contents_of(file_named(taken.plan, DSK_PATH)->contents, *saved).substr(3);
+  std::vector<program_line> theirs = lines_of_program(coco3_program);
+  std::vector<program_line> ours = lines_of_program(written);
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    EXPECT_EQ(ours[i].number, theirs[i].number);
+    EXPECT_EQ(ours[i].body, theirs[i].body) << ours[i].number;
+  }
+  // Without --coco3 its tokens would come back as '!': refused, naming
+  // the line and the option.
+  planned refused = plan_for(EXAMPLE_PROGRAM, disk, taking_back());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.dsk: LINE.BAS line 2060: $E2 is "
+                                                      "the CoCo 3's WIDTH: for a CoCo 3, take the lines back with "
+                                                      "--coco3"});
+  // Written over with --overwrite, it is kept as the CoCo 3 lists it.
+  output_choice overwrite;
+  overwrite.overwrite = true;
+  planned written_over = plan_for(EXAMPLE_PROGRAM, disk, overwrite);
+  ASSERT_EQ(written_over.status, 0);
+  EXPECT_EQ(file_named(written_over.plan, KEPT_LINE_BAS)->contents, numbered_lines(line_bas));
+}
+
+TEST(UserDisk, WithCoco3TheDiskAndTheTapeHoldTheLinesAsTheCoco3StoresThem) {
+  const std::string line_bas = EXAMPLE_LINE_BAS + "2060 WIDTH 40:LOCATE 5,5:PRINT \"HI\"\r\n";
+  output_choice choice;
+  choice.dsk = true;
+  choice.cas = true;
+  choice.coco3 = true;
+  planned run = plan_for(line_bas, std::nullopt, choice);
+  ASSERT_EQ(run.status, 0) << run.printed.front();
+  EXPECT_TRUE(run.printed.empty());
+  EXPECT_EQ(file_on(run.plan, "LINE", "BAS").substr(3), stored_program(line_bas, basic_dialect::coco3, 9729));
+  EXPECT_EQ(file_on(run.plan, "FAST", "BAS").substr(3),
+            fast_program(stored_program(line_bas, basic_dialect::coco3, 9729), basic_dialect::coco3));
+  EXPECT_EQ(program_on_tape(file_named(run.plan, CAS_PATH)->contents),
+            stored_program(line_bas, basic_dialect::coco3, TAPE_PROGRAM_START));
+  // The same for a CoCo 2: letters, and a warning.
+  choice.coco3 = false;
+  planned coco2 = plan_for(line_bas, std::nullopt, choice);
+  EXPECT_EQ(file_on(coco2.plan, "LINE", "BAS").substr(3), stored_program(line_bas, basic_dialect::disk, 9729));
+  EXPECT_EQ(coco2.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.bas:20: WIDTH is the "
+                                                    "CoCo 3's (?SN ERROR on a CoCo 2): for a CoCo 3, run with "
+                                                    "--coco3"});
 }
