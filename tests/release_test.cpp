@@ -151,6 +151,8 @@ TEST(Release, EveryMessageIsDocumentedWithItsCauseAndFix) {
       "replaces it",
       "LINE.BIN is not the one pokeloader saved: --overwrite replaces it", "a 40-track disk, not the 35-track",
       "FAST.BAS is not the one pokeloader saved", "RUN \"FAST\" needs none", "RUN \"FAST\" too",
+      "is the CoCo 3's (?SN ERROR on a CoCo 2): for a CoCo 3, run with --coco3",
+      "is the CoCo 3's WIDTH: for a CoCo 3, take the lines back with --coco3", "under Disk and Super Extended BASIC",
       "in the allocation table, which Disk BASIC cannot use", "granules run in a loop back to granule",
       "which is free", "both hold granule", "no room for LINE.BAS (?DF ERROR)",
       "LINE.BAS has no line 2050 to tell your lines from the loader's", "--take-back takes your lines from LINE.BAS",
