@@ -21,16 +21,6 @@ long long room_from(int start, const stored_sizes& sizes, basic_dialect basic) {
 // The room from start for the program's text and the user's variables.
 long long most_from(int start) { return LOAD_ADDRESS - start - LOADER_VARIABLES_SIZE; }
 
-// "A", "A and B", "A, B and C"; or with another last word.
-std::string listed(const std::vector<std::string>& items, const char* last_joint = " and ") {
-  std::string text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? last_joint : ", ";
-    text += items[i];
-  }
-  return text;
-}
-
 }  // namespace
 
 std::span<const basic_family> families_for(basic_dialect lines_for) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The longest line a message may take: two lines of an 80-column console.
 inline constexpr std::size_t CONSOLE_MESSAGE_WIDTH = 160;
@@ -15,6 +16,17 @@ inline constexpr std::size_t CONSOLE_MESSAGE_WIDTH = 160;
 // "1 byte", "52 bytes": sizes in messages.
 inline std::string bytes_text(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// "A", "A and B", "A, B and C"; or with another last word: things named in
+// a message.
+inline std::string listed(const std::vector<std::string>& items, const char* last_joint = " and ") {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? last_joint : ", ";
+    text += items[i];
+  }
+  return text;
 }
 
 // Text from the input or the command line as the console can show it:

@@ -147,16 +147,6 @@ std::vector<new_file> output_files(std::string line_bas, const output_choice& ch
   return files;
 }
 
-// "A", "A and B", "A, B and C".
-std::string names_listed(const std::vector<kept_copy>& copies) {
-  std::string names;
-  for (std::size_t i = 0; i < copies.size(); ++i) {
-    if (i > 0) names += i + 1 == copies.size() ? " and " : ", ";
-    names += copies[i].name;
-  }
-  return names;
-}
-
 // What the CoCo saved on the disk and this run writes over, kept beside
 // line.bas first: LINE.BAS when its lines are not all taken back, the rest
 // when --overwrite writes over them.
@@ -168,10 +158,14 @@ void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const lines_
   for (const std::optional<saved_file>& file : {disk->line_bin, disk->fast_bas}) {
     if (choice.overwrite && file && !file->ours) copies.push_back(copy_to_keep(*disk, *file, KEPT_LISTING));
   }
-  for (const kept_copy& copy : copies) plan.files.push_back({folder_of(OUTPUT_PATH) + "/" + copy.name, copy.contents});
+  std::vector<std::string> names;
+  for (const kept_copy& copy : copies) {
+    plan.files.push_back({folder_of(OUTPUT_PATH) + "/" + copy.name, copy.contents});
+    names.push_back(copy.name);
+  }
   if (choice.overwrite && !copies.empty()) {
     plan.warnings.push_back({0, "--overwrite wrote over what the CoCo saved; it is kept beside line.bas as " +
-                                    names_listed(copies),
+                                    listed(names),
                              message_about::line_dsk});
   }
 }

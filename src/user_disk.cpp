@@ -83,7 +83,10 @@ kept_copy copy_to_keep(const user_disk& disk, const saved_file& file, basic_dial
   const std::string name = shown_name(file.entry);
   std::optional<std::string> program = program_of(disk.image, file.entry, basic);
   if (program) return {name + ".txt", listing_of(*program, basic)};
-  return {name, contents_of(disk.image, file.entry)};
+  // A LINE.BAS of another kind kept as LINE.BAS would be line.bas itself
+  // where names are told apart without their case (Windows).
+  bool binary = file.entry.extension == DISK_BINARY_EXTENSION;
+  return {binary ? name : name + ".bin", contents_of(disk.image, file.entry)};
 }
 
 namespace {

@@ -45,8 +45,8 @@ user_disk user_disk_of(std::string image, std::string_view old_line_bas, basic_d
 
 // A file the CoCo saved that a run writes over, kept beside line.bas: a
 // BASIC file as LIST spells it, under its name with ".txt" after it
-// ("LINE.BAS.txt"); any other as its bytes, under its own name
-// ("LINE.BIN").
+// ("LINE.BAS.txt"); any other as its bytes, under its own name when it is
+// a .BIN ("LINE.BIN"), else with ".bin" after it ("LINE.BAS.bin").
 struct kept_copy {
   std::string name;
   std::string contents;

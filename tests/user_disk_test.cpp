@@ -144,6 +144,16 @@ TEST(UserDisk, ALineBasSavedOnTheCocoIsNeverWrittenOverUnasked) {
   planned ascii = plan_for(EXAMPLE_PROGRAM, fixture("coco-edited-ascii.dsk"), overwrite);
   ASSERT_NE(file_named(ascii.plan, KEPT_LINE_BAS), nullptr);
   EXPECT_EQ(file_named(ascii.plan, KEPT_LINE_BAS)->contents, COCO_LISTING);
+  // A LINE.BAS of another kind: its bytes, never under the name LINE.BAS,
+  // which is line.bas itself where case does not count.
+  std::string machine_code = disk;
+  machine_code[directory_entry_offset(0) + ENTRY_TYPE] = FILE_TYPE_MACHINE_CODE;
+  planned other = plan_for(EXAMPLE_PROGRAM, machine_code, overwrite);
+  ASSERT_EQ(other.status, 0) << other.printed.front();
+  std::vector<disk_entry> files = files_on(disk);
+  EXPECT_EQ(file_named(other.plan, "c:/coco/as11/LINE.BAS.bin")->contents, contents_of(disk, files[0]));
+  EXPECT_EQ(other.printed.back(), "pokeloader: warning: c:/coco/as11/line.dsk: --overwrite wrote over what the CoCo "
+                                  "saved; it is kept beside line.bas as LINE.BAS.bin");
 }
 
 TEST(UserDisk, TheCocosLinesComeBackAsListSpellsThem) {
