@@ -75,17 +75,22 @@ std::optional<file_error> check_target(const new_file& wanted, staged_file& stag
   return std::nullopt;
 }
 
-// Every file checked before any is made: none held open, protected, or
-// named by a running program (an emulator that keeps it in memory).
+// Every file checked before any is made: none held open, protected, or,
+// for an emulator's medium, named by a running program (an emulator that
+// keeps it in memory). Only the media are looked for: every program's
+// command line is read for them, a cost a run without them does not pay.
 std::optional<file_error> check_targets(const std::vector<new_file>& files, std::vector<staged_file>& staged) {
-  std::vector<std::string> paths;
+  std::vector<std::string> media;
+  std::vector<std::size_t> medium_file;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (std::optional<file_error> error = check_target(files[i], staged[i])) return error;
-    paths.push_back(files[i].path);
+    if (!files[i].emulator_medium) continue;
+    media.push_back(files[i].path);
+    medium_file.push_back(i);
   }
-  std::optional<program_naming> named = find_program_naming(paths);
+  std::optional<program_naming> named = media.empty() ? std::nullopt : find_program_naming(media);
   if (!named) return std::nullopt;
-  const std::string& path = files[named->file].path;
+  const std::string& path = files[medium_file[named->file]].path;
   return file_error{path, output_failure_text(output_step::replace, named->failure, path)};
 }
 

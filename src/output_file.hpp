@@ -21,10 +21,14 @@ struct replace_result {
   std::optional<std::string> warning;  // they were replaced, but not everything went well
 };
 
-// A file the run writes, and the text it must hold.
+// A file the run writes, and the text it must hold. An emulator's medium
+// (a disk or tape image) may be held in an emulator's memory, to be written
+// back over the new one: it is not replaced while a running program names
+// it on its command line.
 struct new_file {
   std::string path;
   std::string contents;
+  bool emulator_medium = false;
 };
 
 // Which step of replacing a file failed: making the new file, or putting it

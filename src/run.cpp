@@ -133,15 +133,17 @@ std::vector<new_file> output_files(std::string line_bas, const output_choice& ch
   std::vector<new_file> files;
   if (choice.cas || choice.wav) {
     cassette_tape tape = tape_of(stored_program(line_bas, tape_basic(choice), TAPE_PROGRAM_START));
-    if (choice.cas) files.push_back({CAS_PATH, cas_image(tape)});
-    if (choice.wav) files.push_back({WAV_PATH, wav_sound(tape)});
+    if (choice.cas) files.push_back({CAS_PATH, cas_image(tape), true});
+    if (choice.wav) files.push_back({WAV_PATH, wav_sound(tape), true});
   }
   if (choice.dsk || old_disk) {
     std::string stored = stored_program(line_bas, disk_basic(choice), DISK_PROGRAM_START);
     std::string binary =
         machine_code_file(code.bytes, LOAD_ADDRESS, LOAD_ADDRESS + static_cast<int>(code.entry_offset));
-    files.push_back({DSK_PATH, disk_with_program(old_disk, stored, binary, fast_program(stored, disk_basic(choice)),
-                                                 choice.overwrite)});
+    files.push_back({DSK_PATH,
+                     disk_with_program(old_disk, stored, binary, fast_program(stored, disk_basic(choice)),
+                                       choice.overwrite),
+                     true});
   }
   files.insert(files.begin(), {OUTPUT_PATH, std::move(line_bas)});
   return files;

@@ -799,7 +799,7 @@ TEST(EndToEnd, AFileARunningProgramNamesOnItsCommandLineIsLeftAsItIs) {
   // in the way.
   tool_folder folder;
   fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
-  ASSERT_EQ(folder.run("--dsk").status, 0);
+  ASSERT_EQ(folder.run("--dsk --cas").status, 0);
   fs::copy_file("/bin/sh", folder.home.path / "xroar");
   const std::string tool = "'" POKELOADER_BINARY "'";
   auto with_program_naming = [&](const std::string& argument) {
@@ -815,9 +815,14 @@ TEST(EndToEnd, AFileARunningProgramNamesOnItsCommandLineIsLeftAsItIs) {
   EXPECT_EQ(refused.err, "pokeloader: c:/coco/as11/line.dsk: cannot replace: xroar (process " + pid +
                              ") has line.dsk on its command line: quit it, or eject it, first\n");
   EXPECT_TRUE(files_in(folder.as11) == before);
-  // As an option's value, after its '='.
+  // As an option's value, after its '='; the tape as the disk.
   EXPECT_EQ(with_program_naming("--flop1=as11/line.dsk").status, 1);
+  run_result tape = with_program_naming("as11/line.cas");
+  EXPECT_EQ(tape.status, 1);
+  EXPECT_NE(tape.err.find("has line.cas on its command line"), std::string::npos) << tape.err;
   EXPECT_EQ(with_program_naming("as11/other.dsk").status, 0);
+  // line.bas is typed in, never written back: no emulator's medium.
+  EXPECT_EQ(with_program_naming("as11/line.bas").status, 0);
   run_result from_a_script =
       run_in(folder.home.path, "sh -c \"" + tool + " --dsk; :\" script c:/coco/as11/line.dsk c:/coco/as11/line.bas");
   EXPECT_EQ(from_a_script.status, 0) << from_a_script.err;
