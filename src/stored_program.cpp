@@ -62,10 +62,15 @@ bool continues_with(std::string_view text, std::string_view word) {
   return true;
 }
 
+const keyword_index& keywords() {
+  static const keyword_index index = index_of_keywords();
+  return index;
+}
+
 // The first keyword basic has, in the ROM's order, that text starts with.
 // The line editor has kept every character below 128.
 const keyword* keyword_at(std::string_view text, basic_dialect basic) {
-  static const keyword_index index = index_of_keywords();
+  const keyword_index& index = keywords();
   const std::vector<keyword>* candidates = &index.operators[static_cast<unsigned char>(text[0]) & 0x7F];
   if (candidates->empty()) {
     std::uint8_t list = text.size() < 2 ? 0 : index.list_of_pair[pair_of(text[0], text[1]) & (128 * 128 - 1)];
@@ -483,20 +488,17 @@ std::string listing_of(std::string_view stored, basic_dialect basic) {
 
 namespace {
 
-// Whether text holds the first two letters of a keyword the CoCo 3 adds:
-// a line that holds none is stored alike on a CoCo 2, and looked at no
-// further.
+// Whether text spells out a keyword the CoCo 3 adds anywhere: a line that
+// does not is stored alike on a CoCo 2, and looked at no further. Only
+// where two letters start a keyword are the rest compared.
 bool may_hold_coco3_keyword(std::string_view keys) {
-  static const std::vector<bool> starts = [] {
-    std::vector<bool> made(128 * 128, false);
-    for (const keyword_table& table : KEYWORD_TABLES) {
-      if (table.added_by != basic_dialect::coco3) continue;
-      for (const char* word : table.words) made[pair_of(word[0], word[1])] = true;
-    }
-    return made;
-  }();
+  const keyword_index& index = keywords();
   for (std::size_t at = 0; at + 1 < keys.size(); ++at) {
-    if (starts[pair_of(static_cast<char>(keys[at] & 0x7F), static_cast<char>(keys[at + 1] & 0x7F))]) return true;
+    std::uint8_t list = index.list_of_pair[pair_of(keys[at], keys[at + 1]) & (128 * 128 - 1)];
+    if (list == 0) continue;
+    for (const keyword& candidate : index.lists[list - 1]) {
+      if (candidate.added_by == basic_dialect::coco3 && continues_with(keys.substr(at), candidate.word)) return true;
+    }
   }
   return false;
 }
