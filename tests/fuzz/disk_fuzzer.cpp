@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as the user's line.dsk, over which the
 // bundled example's loader is saved, in memory, with each of the ways a
-// run may take: as it is, --take-back and --overwrite. The input becomes
+// run may take: as it is, --take-back and --overwrite; with no line.bas,
+// where the disk's lines are taken back unasked; and for a CoCo 3. The input becomes
 // the disk's allocation table, its directory, and the granules from 32 on,
 // laid over a blank disk, where a fuzzer finds the most to break.
 // Beyond "no crash": every refusal or warning is one printable line that
@@ -76,7 +77,7 @@ std::string saved_file(const std::string& disk, const std::vector<disk_entry>& f
   return contents_of(disk, *saved);
 }
 
-void check_written(const std::string& before, const run_plan& plan) {
+void check_written(const std::string& before, const run_plan& plan, basic_dialect basic) {
   const std::string& line_bas = plan.files.front().contents;
   const std::string* after = nullptr;
   for (const new_file& file : plan.files) {
@@ -84,12 +85,12 @@ void check_written(const std::string& before, const run_plan& plan) {
   }
   if (after == nullptr) broken("no line.dsk written over the old one", "");
   std::vector<disk_entry> files = files_on(*after);  // aborts the run on a disk Disk BASIC cannot use
-  const std::string stored = stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START);
+  const std::string stored = stored_program(line_bas, basic, DISK_PROGRAM_START);
   if (saved_file(*after, files, DISK_FILE_NAME, DISK_FILE_EXTENSION) != tokenized_file(stored)) {
     broken("LINE.BAS is not line.bas's program", line_bas);
   }
   if (saved_file(*after, files, DISK_FAST_NAME, DISK_FILE_EXTENSION) !=
-      tokenized_file(fast_program(stored, basic_dialect::disk))) {
+      tokenized_file(fast_program(stored, basic))) {
     broken("FAST.BAS is not line.bas's lines after 2050", line_bas);
   }
   saved_file(*after, files, DISK_FILE_NAME, DISK_BINARY_EXTENSION);
@@ -102,13 +103,13 @@ void check_written(const std::string& before, const run_plan& plan) {
   }
 }
 
-void run_over(const std::string& disk, const output_choice& choice) {
+void run_over(const std::string& disk, const output_choice& choice, const std::string& old_line_bas = OLD_LINE_BAS) {
   std::istringstream m_out(EXAMPLE_M_OUT);
   std::vector<std::string> printed;
   try {
-    run_plan plan = plan_run(m_out, {OLD_LINE_BAS, disk, std::nullopt}, choice);
+    run_plan plan = plan_run(m_out, {old_line_bas, disk, std::nullopt}, choice);
     for (const conversion_warning& warning : plan.warnings) printed.push_back(warning_line(warning));
-    check_written(disk, plan);
+    check_written(disk, plan, choice.coco3 ? basic_dialect::coco3 : basic_dialect::disk);
   } catch (const conversion_error& error) {
     printed.push_back(error_line(path_of(error.about), error.place, error.message));
   } catch (const option_error& error) {
@@ -125,6 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   take_back.take_back = true;
   output_choice overwrite;
   overwrite.overwrite = true;
-  for (const output_choice& choice : {output_choice{}, take_back, overwrite}) run_over(disk, choice);
+  output_choice coco3;
+  coco3.coco3 = true;
+  for (const output_choice& choice : {output_choice{}, take_back, overwrite, coco3}) run_over(disk, choice);
+  for (const output_choice& choice : {output_choice{}, take_back}) run_over(disk, choice, "");
   return 0;
 }
