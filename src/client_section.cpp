@@ -224,9 +224,10 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
     if (!typed.numbered) continue;
     // A CoCo 2 stores such a keyword as letters, and stops there.
     if (lines_for != basic_dialect::coco3) {
-      std::optional<std::string_view> keyword = coco3_keyword_in(line->text);
-      if (keyword && coco3_lines.first == nullptr) coco3_keyword = *keyword;
-      if (keyword) coco3_lines.count(*line);
+      if (std::optional<std::string_view> keyword = coco3_keyword_in(line->text)) {
+        if (coco3_lines.first == nullptr) coco3_keyword = *keyword;
+        coco3_lines.count(*line);
+      }
     }
     // Typed in, a line of a number already there takes its place.
     auto [earlier, first] = numbered.insert({typed.number, &*line});

@@ -140,10 +140,12 @@ std::size_t directory_entry_offset(int index) {
 
 std::string blank_disk() { return std::string(static_cast<std::size_t>(DISK_IMAGE_SIZE), static_cast<char>(FORMATTED_BYTE)); }
 
-std::string shown_name(const disk_entry& file) {
-  auto trimmed = [](const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); };
-  return trimmed(file.name) + "." + trimmed(file.extension);
+std::string shown_name(std::string_view name, std::string_view extension) {
+  auto trimmed = [](std::string_view text) { return std::string(text.substr(0, text.find_last_not_of(' ') + 1)); };
+  return trimmed(name) + "." + trimmed(extension);
 }
+
+std::string shown_name(const disk_entry& file) { return shown_name(file.name, file.extension); }
 
 std::vector<disk_entry> files_on(std::string_view disk) {
   check_size(disk);

@@ -34,8 +34,10 @@ struct disk_entry {
   std::string unused;         // bytes 16-31 of the entry, which the ROM never reads
 };
 
-// "LINE.BAS": the name as the CoCo's DIR shows it.
+// "LINE.BAS": the name as the CoCo's DIR shows it, of a file on the disk
+// or of its name and extension as the directory pads them.
 std::string shown_name(const disk_entry& file);
+std::string shown_name(std::string_view name, std::string_view extension);
 
 // Throws conversion_error, about line.dsk, when the image is no disk Disk
 // BASIC reads as it stands: another size, an allocation table it cannot

@@ -37,7 +37,6 @@ conversion_warning about_line(const program_home& home, unsigned number, const s
 }
 
 bool up_to_marker(const program_line& line) { return line.number <= CLIENT_SECTION_LINE_NUMBER; }
-bool same_line(const program_line& a, const program_line& b) { return a.number == b.number && a.body == b.body; }
 
 bool holds_marker_line(const std::vector<program_line>& lines) {
   return std::any_of(lines.begin(), lines.end(),
@@ -50,7 +49,7 @@ std::optional<unsigned> first_differing_line(const std::vector<program_line>& ou
                                              const std::vector<program_line>& theirs) {
   auto our_end = std::find_if_not(ours.begin(), ours.end(), up_to_marker);
   auto their_end = std::find_if_not(theirs.begin(), theirs.end(), up_to_marker);
-  auto [mine, other] = std::mismatch(ours.begin(), our_end, theirs.begin(), their_end, same_line);
+  auto [mine, other] = std::mismatch(ours.begin(), our_end, theirs.begin(), their_end);
   if (mine == our_end && other == their_end) return std::nullopt;
   if (mine == our_end) return other->number;
   if (other == their_end) return mine->number;
@@ -135,8 +134,8 @@ void keep_what_is_not_taken_back(const program_home& home, const std::vector<pro
                                                        "CoCo): LINE.BAS is kept as LINE.BAS.txt"));
 }
 
-void say_where_they_came_from(const program_home& home, const std::vector<unsigned>& numbers,
-                              lines_after_2050& lines) {
+void say_where_they_came_from(const program_home& home, lines_after_2050& lines) {
+  const std::vector<unsigned>& numbers = lines.taken->numbers;
   if (numbers.empty()) return;
   const char* whose = home.about == message_about::line_cas ? "the tape's" : "LINE.BAS's";
   lines.warnings.push_back({0,
@@ -160,11 +159,9 @@ void take_from_disk(const earlier_homes& homes, bool asked, const marked_text& o
     if (ours) return;
     throw conversion_error{0, OTHER_LINE_BAS, message_about::line_dsk};
   }
-  listed_lines listed = lines_after_marker(home, program);
-  std::vector<unsigned> numbers = listed.numbers;
-  put_taken_lines(home, old, std::move(listed), lines);
+  put_taken_lines(home, old, lines_after_marker(home, program), lines);
   if (!ours) keep_what_is_not_taken_back(home, program, old.client ? homes.line_bas : new_loader, lines);
-  if (!asked) say_where_they_came_from(home, numbers, lines);
+  if (!asked) say_where_they_came_from(home, lines);
 }
 
 // The lines of the tape, pokeloader's own, when line.bas and the disk hold
@@ -175,9 +172,8 @@ void take_from_tape(const earlier_homes& homes, const marked_text& old, lines_af
   if (!holds_marker_line(program)) return;
   listed_lines listed = lines_after_marker(home, program);
   if (listed.numbers.empty()) return;
-  std::vector<unsigned> numbers = listed.numbers;
   put_taken_lines(home, old, std::move(listed), lines);
-  say_where_they_came_from(home, numbers, lines);
+  say_where_they_came_from(home, lines);
 }
 
 }  // namespace

@@ -548,12 +548,12 @@ bool is_assignment(std::string_view body) {
 // ON BRK), unless the CoCo 2 stores the statement as giving a variable its
 // value, which it runs as meant (CMPX=1 is the name CM there).
 std::optional<std::string_view> coco3_statement(std::string_view body, std::size_t at) {
-  std::optional<std::string_view> keyword = coco3_keyword_at(body, at);
   if (static_cast<unsigned char>(body[at]) == TOKEN_ON) {
     std::size_t next = past_spaces(body, at + 1);
     auto token = next < body.size() ? static_cast<unsigned char>(body[next]) : 0u;
     return token == TOKEN_ERR || token == TOKEN_BRK ? coco3_keyword_at(body, next) : std::nullopt;
   }
+  std::optional<std::string_view> keyword = coco3_keyword_at(body, at);
   if (!keyword) return std::nullopt;
   std::string_view statement = body.substr(at, statement_end(body, at) - at);
   if (is_assignment(typed_line_of(spelt(statement, basic_dialect::coco3), basic_dialect::disk).body)) {

@@ -49,6 +49,8 @@ std::array<std::string, BASIC_DIALECTS> stored_programs_by_basic(std::string_vie
 struct program_line {
   unsigned number;
   std::string_view body;
+
+  bool operator==(const program_line&) const = default;
 };
 
 // A program of these lines as it sits in memory from address start: each

@@ -29,14 +29,8 @@ std::optional<std::string> program_of(std::string_view disk, const disk_entry& f
   return contents.substr(std::min<std::size_t>(contents.size(), TOKENIZED_FILE_HEADER));
 }
 
-bool same_line(const program_line& a, const program_line& b) { return a.number == b.number && a.body == b.body; }
-
 // The same lines, whatever links each holds: LOAD links them anew.
-bool same_program(std::string_view a, std::string_view b) {
-  std::vector<program_line> ours = lines_of_program(a);
-  std::vector<program_line> theirs = lines_of_program(b);
-  return std::equal(ours.begin(), ours.end(), theirs.begin(), theirs.end(), same_line);
-}
+bool same_program(std::string_view a, std::string_view b) { return lines_of_program(a) == lines_of_program(b); }
 
 std::optional<saved_file> saved_file_on(std::string_view disk, const std::vector<disk_entry>& files,
                                         const char* name, const char* extension) {
@@ -95,10 +89,7 @@ namespace {
 void save_or_refuse(std::string& disk, const disk_file& file) {
   int missing = save_file(disk, file);
   if (missing == 0) return;
-  disk_entry entry;
-  entry.name = file.name;
-  entry.extension = file.extension;
-  const std::string name = shown_name(entry);
+  const std::string name = shown_name(file.name, file.extension);
   throw conversion_error{0, "no room for " + name + " (?DF ERROR): it needs " + std::to_string(missing) +
                                 (missing == 1 ? " more granule" : " more granules") +
                                 " (2304 bytes each) than are free; KILL \"NAME.EXT\" a file on the CoCo",
