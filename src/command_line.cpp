@@ -14,31 +14,31 @@
 namespace {
 
 constexpr char USAGE_HEAD[] =
-    "Usage: pokeloader [--cas] [--wav] [--dsk] [--take-back | --overwrite] [--coco3]\n"
+    "Usage: pokeloader [--cas] [--wav] [--dsk] [--take-back[=NAME] | --overwrite]\n"
+    "                  [--coco3]\n"
     "       pokeloader --help | /? | --version\n"
     "\n"
     "Turns an assembled 6809 program into a CoCo 2 (or CoCo 3) BASIC loader:\n"
     "  reads  c:/coco/as11/M.OUT     the assembler's S-records or CoCo binary\n"
     "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs it from 14252,\n"
     "                                your own lines after 2050 kept below it\n"
-    "  --cas  also c:/coco/as11/line.cas, the whole program on a cassette image\n"
+    "  --cas  also c:/coco/as11/line.cas, a cassette image: CLOAD, then RUN\n"
     "  --wav  also c:/coco/as11/line.wav, the same tape as sound\n"
     "  --dsk  also c:/coco/as11/line.dsk, a Disk BASIC disk: RUN \"FAST\" loads\n"
-    "         the program in seconds and runs your lines; RUN \"LINE\" the loader\n"
-    "Whichever of these three is already there is written again too. line.dsk\n"
-    "is your disk: only LINE.BAS, LINE.BIN and FAST.BAS change on it, as SAVE\n"
-    "would change them.\n"
-    "  --take-back  a LINE.BAS saved on the CoCo: its lines after 2050 go into\n"
-    "               line.bas (the old one is kept as line.bas.bak)\n"
-    "  --overwrite  a LINE.BAS saved on the CoCo is written over all the same\n"
-    "               (what the CoCo saved is kept beside line.bas first)\n"
+    "         FAST.BAS, the program and your lines, in seconds\n"
+    "Whichever of these three is already there is written again too. They are\n"
+    "yours: the CoCo saves there too (SAVE \"FAST\", CSAVE \"LINE\"). On line.dsk\n"
+    "only LINE.BAS, LINE.BIN and FAST.BAS change, as SAVE would change them,\n"
+    "and what the CoCo saved is never written over unasked:\n"
+    "  --take-back  its lines after 2050 go into line.bas (the old one is kept\n"
+    "               as line.bas.bak); --take-back=FAST.BAS (or LINE.BAS,\n"
+    "               line.cas, line.wav) picks one where they differ\n"
+    "  --overwrite  it is written over all the same, kept beside line.bas first\n"
     "  --coco3      the program is for a CoCo 3: your lines are stored, and taken\n"
     "               back, with its BASIC's keywords (WIDTH, PALETTE, LOCATE, ...)\n"
-    "With no line.bas, your lines come back from line.dsk or line.cas. A file\n"
+    "With no line.bas, your lines come back from the disk or the tape. A file\n"
     "you made read-only, or one an emulator holds or was started on, is left\n"
-    "as it is, and so is every other.\n"
-    "CLOAD reads a tape in a minute, a disk loads in seconds; typing line.bas\n"
-    "in takes far longer. It takes no other arguments and no configuration.\n"
+    "as it is, and so is every other. No other arguments, no configuration.\n"
     "\n";
 
 constexpr char USAGE_EXIT_STATUS[] =
@@ -64,18 +64,25 @@ constexpr char USAGE_PATHS[] =
     "Or make c:/coco/as11 lead to that folder itself (a loop of folders):\n"
     "  mkdir -p c:/coco && ln -s ../.. c:/coco/as11\n"
     "\n";
-// Where this build installs its documentation (POKELOADER_DOC_DIR, from the
-// install prefix), and where the packages put it.
+// Where the packages put the documentation, and where this build installs
+// it (POKELOADER_DOC_DIR, from the install prefix). A build from source
+// that is not installed names its own source folder, where the pages are.
 constexpr char PACKAGE_DOC_DIR[] = "/usr/share/doc/pokeloader";
 std::string usage_messages() {
-  std::string where =
-      std::string("Every message, with its cause and fix: man pokeloader, and doc/messages.md\nbeside README.md in\n  ") +
-      POKELOADER_DOC_DIR;
-  if (std::string_view(POKELOADER_DOC_DIR) == PACKAGE_DOC_DIR) {
-    return where + " (share/doc/pokeloader in the .tar.gz).\n";
+  const std::string_view installed = POKELOADER_DOC_DIR;
+  if (installed == PACKAGE_DOC_DIR) {
+    return std::string("Every message, with its cause and fix: man pokeloader, and doc/messages.md\n"
+                       "beside README.md in\n  ") +
+           PACKAGE_DOC_DIR + " (share/doc/pokeloader in the .tar.gz).\n";
   }
-  return where + "\n(where cmake --install puts it; the .deb puts it in " + PACKAGE_DOC_DIR +
-         ",\nthe .tar.gz in share/doc/pokeloader).\n";
+  std::error_code error;
+  for (const char* folder : {POKELOADER_DOC_DIR, POKELOADER_SOURCE_DIR}) {
+    if (std::filesystem::is_regular_file(std::string(folder) + "/doc/messages.md", error)) {
+      return std::string("Every message, with its cause and fix: doc/messages.md beside README.md in\n  ") +
+             folder + "\n";
+    }
+  }
+  return "Every message, with its cause and fix: doc/messages.md beside pokeloader's README.md.\n";
 }
 #endif
 
@@ -87,7 +94,9 @@ bool is_version(std::string_view argument) { return argument == "--version"; }
 bool is_cas(std::string_view argument) { return argument == "--cas"; }
 bool is_wav(std::string_view argument) { return argument == "--wav"; }
 bool is_dsk(std::string_view argument) { return argument == "--dsk"; }
-bool is_take_back(std::string_view argument) { return argument == "--take-back"; }
+bool is_take_back(std::string_view argument) {
+  return argument == "--take-back" || argument.starts_with("--take-back=");
+}
 bool is_overwrite(std::string_view argument) { return argument == "--overwrite"; }
 bool is_coco3(std::string_view argument) { return argument == "--coco3"; }
 bool is_known(std::string_view argument) {
@@ -108,6 +117,19 @@ bool names_the_input(std::string_view argument) {
   std::error_code error;
   return folded(argument) == folded(INPUT_PATH) ||
          std::filesystem::equivalent(std::string(argument), INPUT_PATH, error);
+}
+
+// The programs --take-back=NAME may name, as the user knows them: on the
+// disk in the CoCo's capitals, the tapes as the PC's files.
+constexpr const char* TAKE_BACK_NAMES[] = {"LINE.BAS", "FAST.BAS", "line.cas", "line.wav"};
+
+// The program --take-back=NAME names, in any case; empty for none of them.
+std::string take_back_name(std::string_view argument) {
+  std::string name = folded(argument.substr(argument.find('=') + 1));
+  for (const char* known : TAKE_BACK_NAMES) {
+    if (folded(known) == name) return known;
+  }
+  return "";
 }
 
 // An argument as the console shows it, cut short so the refusal stays
@@ -133,6 +155,14 @@ int refuse(std::string_view unexpected) {
   return EXIT_BAD_ARGUMENTS;
 }
 
+int refuse_take_back_name(std::string_view argument) {
+  std::fputs(("pokeloader: unexpected argument \"" + shown_argument(argument) +
+              "\": --take-back= names LINE.BAS, FAST.BAS, line.cas or line.wav\n")
+                 .c_str(),
+             stderr);
+  return EXIT_BAD_ARGUMENTS;
+}
+
 int refuse_both_ways() {
   std::fputs("pokeloader: --take-back and --overwrite contradict each other: give one of them\n", stderr);
   return EXIT_BAD_ARGUMENTS;
@@ -143,6 +173,9 @@ int refuse_both_ways() {
 std::optional<int> answer_command_line(int argc, const char* const* argv, output_choice& outputs) {
   for (int i = 1; i < argc; ++i) {
     if (!is_known(argv[i])) return refuse(argv[i]);
+    if (std::string_view(argv[i]).starts_with("--take-back=") && take_back_name(argv[i]).empty()) {
+      return refuse_take_back_name(argv[i]);
+    }
   }
   for (int i = 1; i < argc; ++i) {
     if (is_help(argv[i])) {
@@ -157,6 +190,7 @@ std::optional<int> answer_command_line(int argc, const char* const* argv, output
     outputs.wav = outputs.wav || is_wav(argv[i]);
     outputs.dsk = outputs.dsk || is_dsk(argv[i]);
     outputs.take_back = outputs.take_back || is_take_back(argv[i]);
+    if (std::string_view(argv[i]).starts_with("--take-back=")) outputs.take_from = take_back_name(argv[i]);
     outputs.overwrite = outputs.overwrite || is_overwrite(argv[i]);
     outputs.coco3 = outputs.coco3 || is_coco3(argv[i]);
   }

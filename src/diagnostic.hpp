@@ -87,8 +87,10 @@ inline input_place basic_line_at(long long number, const char* program = "LINE.B
 }
 
 // "<path>:<line>: ", "<path>: segment at byte <offset>: ",
-// "<path>: LINE.BAS line <number>: ", or "<path>: ".
+// "<path>: LINE.BAS line <number>: ", or "<path>: "; nothing for a message
+// about no one file.
 inline std::string place_text(const std::string& path, const input_place& place) {
+  if (path.empty()) return "";
   if (place.segment_offset >= 0) return path + ": segment at byte " + std::to_string(place.segment_offset) + ": ";
   if (place.basic_line >= 0) return path + ": " + place.program + " line " + std::to_string(place.basic_line) + ": ";
   return place.line > 0 ? path + ":" + std::to_string(place.line) + ": " : path + ": ";
@@ -111,9 +113,9 @@ inline std::string warning_line(const std::string& message) { return "pokeloader
 
 // Which file a message is about: M.OUT, the old line.bas whose lines after
 // 2050 are kept, line.dsk, the user's disk the program is saved into,
-// line.cas, the tape lines may be taken back from, or none, for what
-// concerns the CoCo alone.
-enum class message_about { m_out, line_bas, line_dsk, line_cas, coco };
+// line.cas and line.wav, the user's tape, or none, for what concerns the
+// CoCo alone or several files named in the message itself.
+enum class message_about { m_out, line_bas, line_dsk, line_cas, line_wav, coco };
 
 // What is wrong with the input, and where, when one place is to blame.
 struct conversion_error {
@@ -129,6 +131,13 @@ struct conversion_warning {
   input_place place;
   std::string message;
   message_about about = message_about::m_out;
+};
+
+// A command-line option the files there leave nothing to act on: exit
+// status 2, as for an argument pokeloader does not take.
+struct option_error {
+  std::string message;
+  message_about about;
 };
 
 // What went wrong with a file itself: path names it as the user knows it.

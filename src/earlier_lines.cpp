@@ -7,40 +7,253 @@
 
 namespace {
 
-constexpr char OTHER_LINE_BAS[] =
-    "LINE.BAS is not the one pokeloader saved: --take-back puts its lines after 2050 in line.bas, --overwrite "
-    "replaces it";
+// What its lines are named as in a message: "LINE.BAS line 2060", "program
+// line 2060" on a tape.
+const char* lines_name_of(const saved_program& home) {
+  return home.file == message_about::line_dsk ? home.name : "program";
+}
 
-// A program lines are taken back from, as messages name it.
-struct program_home {
-  std::string_view program;
-  basic_dialect basic;
-  message_about about;  // line_dsk or line_cas
-  const char* name;     // what its lines are named as in a message: "LINE.BAS line 2060"
-  const char* fix;      // for a line that cannot be taken back
+conversion_error refusal(const saved_program& home, const std::string& message, unsigned line = 0) {
+  return {line == 0 ? input_place() : basic_line_at(line, lines_name_of(home)), message, home.file};
+}
+
+conversion_warning about_line(const saved_program& home, unsigned number, const std::string& message) {
+  return {basic_line_at(number, lines_name_of(home)), message, home.file};
+}
+
+// ---- What a saved program holds of the user's ----------------------------------
+
+// Told by its shape: a loader (its line 2050, the user's lines after it),
+// FAST.BAS's program (its LOADM line, then the user's), or neither.
+enum class program_form { loader, fast, unknown };
+
+struct program_parts {
+  program_form form = program_form::unknown;
+  std::vector<program_line> lines;  // all of the program's
+  std::size_t first_users = 0;      // where the user's lines start among them
 };
-
-const char* program_name_of(message_about about) { return about == message_about::line_cas ? "program" : "LINE.BAS"; }
-
-program_home disk_home(const earlier_homes& homes) {
-  return {homes.disk->program ? std::string_view(*homes.disk->program) : std::string_view(), homes.disk_basic,
-          message_about::line_dsk, program_name_of(message_about::line_dsk), "mend it on the CoCo, or use --overwrite"};
-}
-
-program_home tape_home(const earlier_homes& homes) {
-  return {*homes.tape_program, homes.tape_basic, message_about::line_cas, program_name_of(message_about::line_cas),
-          "move line.cas away"};
-}
-
-conversion_warning about_line(const program_home& home, unsigned number, const std::string& message) {
-  return {basic_line_at(number, home.name), message, home.about};
-}
 
 bool up_to_marker(const program_line& line) { return line.number <= CLIENT_SECTION_LINE_NUMBER; }
 
-bool holds_marker_line(const std::vector<program_line>& lines) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [](const program_line& line) { return line.number == CLIENT_SECTION_LINE_NUMBER; });
+program_parts parts_of(const saved_program& home, basic_dialect basic) {
+  program_parts parts;
+  parts.lines = lines_of_program(*home.program);
+  const std::vector<program_line>& lines = parts.lines;
+  const typed_line fast_first = typed_line_of(FAST_FIRST_LINE, basic);
+  if (!lines.empty() && lines.front().body == fast_first.body) {
+    parts.form = program_form::fast;
+    parts.first_users = 1;
+  } else if (std::any_of(lines.begin(), lines.end(), [](const program_line& line) {
+               return line.number == CLIENT_SECTION_LINE_NUMBER;
+             })) {
+    parts.form = program_form::loader;
+    parts.first_users = static_cast<std::size_t>(std::find_if_not(lines.begin(), lines.end(), up_to_marker) -
+                                                 lines.begin());
+  }
+  return parts;
+}
+
+// The line 2050 the loader writes, as BASIC stores it, wherever RENUM put it.
+std::optional<unsigned> renumbered_marker(const std::vector<program_line>& lines, basic_dialect basic) {
+  const typed_line marker = typed_line_of(CLIENT_SECTION_LINE, basic);
+  for (const program_line& line : lines) {
+    if (line.body == marker.body) return line.number;
+  }
+  return std::nullopt;
+}
+
+// A program nothing tells the user's lines in: refused, with what to mend
+// on the CoCo.
+[[noreturn]] void refuse_unknown_form(const saved_program& home, const program_parts& parts, basic_dialect basic) {
+  if (std::optional<unsigned> marker = renumbered_marker(parts.lines, basic)) {
+    throw refusal(home, "holds REM BEGIN CLIENT SECTION, renumbered: type RENUM 2050," + std::to_string(*marker) +
+                            " on the CoCo, then save again",
+                  *marker);
+  }
+  if (std::string_view(home.name) == "FAST.BAS" && !parts.lines.empty()) {
+    throw refusal(home, std::string("is no longer ") + FAST_FIRST_LINE +
+                            ", which tells your lines from it: put it back on the CoCo, or use --overwrite",
+                  parts.lines.front().number);
+  }
+  throw refusal(home, std::string(home.name) +
+                          " has no line 2050 to tell your lines from the loader's: add it on the CoCo, or use "
+                          "--overwrite");
+}
+
+// After FAST.BAS's first line, every line is the user's: one up to 2050
+// was renumbered on the CoCo, and would land in the loader.
+void check_users_lines_follow_2050(const saved_program& home, const program_parts& parts) {
+  if (parts.form == program_form::loader || parts.first_users >= parts.lines.size()) return;
+  const unsigned first = parts.lines[parts.first_users].number;
+  if (first > CLIENT_SECTION_LINE_NUMBER) return;
+  throw refusal(home, "is not after 2050 (renumbered?): type RENUM 2060," + std::to_string(first) +
+                          " on the CoCo, then save again",
+                first);
+}
+
+// A token LIST would spell as '!' is never taken back: the line would be
+// lost in line.bas. One of the CoCo 3's is its lines' with --coco3.
+std::string unknown_token_refusal(const unknown_token& token) {
+  if (token.added_by == basic_dialect::coco3) {
+    return token.bytes + " is the CoCo 3's " + std::string(token.keyword) +
+           ": for a CoCo 3, take the lines back with --coco3";
+  }
+  return token.bytes + " is no keyword this BASIC has (LIST shows it as !): mend it on the CoCo, or use --overwrite";
+}
+
+// The user's lines as LIST spells them, each warned about that would not
+// be stored as it is when typed in again.
+struct listed_lines {
+  std::string text;
+  std::vector<unsigned> numbers;
+  std::vector<conversion_warning> warnings;
+};
+
+listed_lines listed_users_lines(const saved_program& home, const program_parts& parts, basic_dialect basic) {
+  listed_lines listed;
+  for (std::size_t i = parts.first_users; i < parts.lines.size(); ++i) {
+    const program_line& line = parts.lines[i];
+    if (std::optional<unknown_token> token = first_unknown_token(line, basic)) {
+      throw refusal(home, unknown_token_refusal(*token), line.number);
+    }
+    std::string spelt = listed_line(line, basic);
+    // A line end in a line, as only another tool could store it, would
+    // make two lines of line.bas out of one.
+    if (spelt.find_first_of("\r\n") != std::string::npos) throw refusal(home, untypable_character(spelt), line.number);
+    if (typed_line_of(spelt, basic).body != line.body) {
+      listed.warnings.push_back(about_line(home, line.number, "LIST spells it \"" + printable_within(spelt, 20) +
+                                                                  "\", which types in otherwise: mend it in line.bas"));
+    }
+    listed.text += spelt + LINE_BREAK;
+    listed.numbers.push_back(line.number);
+  }
+  return listed;
+}
+
+// A saved program's parts, refused where nothing tells the user's lines.
+program_parts checked_parts(const saved_program& home, basic_dialect basic) {
+  if (!home.program) {
+    throw refusal(home, std::string(home.name) +
+                            " holds no BASIC program to take your lines from: --overwrite keeps it beside "
+                            "line.bas, then replaces it");
+  }
+  program_parts parts = parts_of(home, basic);
+  if (parts.form == program_form::unknown) refuse_unknown_form(home, parts, basic);
+  check_users_lines_follow_2050(home, parts);
+  return parts;
+}
+
+// ---- The programs the CoCo saved ------------------------------------------------
+
+// A program the CoCo saved that holds nothing line.bas does not: FAST.BAS's
+// form with line.bas's own lines (SAVE "LINE" after RUN "FAST", nothing
+// changed). Writing over it loses nothing.
+bool holds_only_line_bas(const saved_program& home, const std::optional<std::string>& client, basic_dialect basic) {
+  if (!client || !home.program) return false;
+  program_parts parts = parts_of(home, basic);
+  if (parts.form != program_form::fast) return false;
+  std::vector<program_line> users(parts.lines.begin() + static_cast<std::ptrdiff_t>(parts.first_users),
+                                  parts.lines.end());
+  const std::string own = stored_program(*client, basic, DISK_PROGRAM_START);
+  return users == lines_of_program(own);
+}
+
+std::vector<std::size_t> saved_on_the_coco(const earlier_homes& homes, const std::optional<std::string>& client) {
+  std::vector<std::size_t> cocos;
+  for (std::size_t i = 0; i < homes.saved.size(); ++i) {
+    const saved_program& home = homes.saved[i];
+    if (!home.ours && !holds_only_line_bas(home, client, homes.basic)) cocos.push_back(i);
+  }
+  return cocos;
+}
+
+std::vector<std::string> names_of(const earlier_homes& homes, const std::vector<std::size_t>& which) {
+  std::vector<std::string> names;
+  for (std::size_t i : which) names.push_back(homes.saved[i].name);
+  return names;
+}
+
+// The file every one of them is in, or none when they are in several.
+message_about file_of(const earlier_homes& homes, const std::vector<std::size_t>& which) {
+  message_about file = homes.saved[which.front()].file;
+  for (std::size_t i : which) {
+    if (homes.saved[i].file != file) return message_about::coco;
+  }
+  return file;
+}
+
+constexpr char OTHER_PROGRAM[] = " is not the one pokeloader saved: --take-back puts its lines after 2050 in line.bas, "
+                                 "--overwrite replaces it";
+
+[[noreturn]] void refuse_saved_on_the_coco(const earlier_homes& homes, const std::vector<std::size_t>& cocos) {
+  if (cocos.size() == 1) throw conversion_error{0, homes.saved[cocos.front()].name + std::string(OTHER_PROGRAM),
+                                                file_of(homes, cocos)};
+  throw conversion_error{0, listed(names_of(homes, cocos)) +
+                                " are not the ones pokeloader saved: --take-back puts their lines after 2050 in "
+                                "line.bas, --overwrite replaces them",
+                         file_of(homes, cocos)};
+}
+
+[[noreturn]] void refuse_different_lines(const earlier_homes& homes, const std::vector<std::size_t>& cocos) {
+  std::vector<std::string> names = names_of(homes, cocos);
+  std::string choice = names.size() == 2 ? "--take-back=" + names[0] + " or --take-back=" + names[1]
+                                         : "--take-back=NAME, one of them";
+  throw conversion_error{0, listed(names) + ", saved on the CoCo, hold different lines: choose with " + choice,
+                         file_of(homes, cocos)};
+}
+
+// The program lines are taken from: the one the CoCo saved, or several
+// holding the same lines; never one of several that differ, silently.
+std::size_t only_one_saved(const earlier_homes& homes, const std::vector<std::size_t>& cocos) {
+  std::optional<std::string> first;
+  for (std::size_t i : cocos) {
+    const saved_program& home = homes.saved[i];
+    std::string lines = listed_users_lines(home, checked_parts(home, homes.basic), homes.basic).text;
+    if (!first) first = lines;
+    if (*first != lines) refuse_different_lines(homes, cocos);
+  }
+  return cocos.front();
+}
+
+std::size_t named_program(const earlier_homes& homes, const std::string& name) {
+  for (std::size_t i = 0; i < homes.saved.size(); ++i) {
+    if (homes.saved[i].name == name) return i;
+  }
+  const char* where = name.ends_with(".BAS") ? "line.dsk holds no " : "there is no ";
+  throw option_error{"--take-back=" + name + ": " + where + name, message_about::coco};
+}
+
+// Where line.bas holds no lines, the first saved program that holds some.
+std::optional<std::size_t> last_home(const earlier_homes& homes) {
+  for (std::size_t i = 0; i < homes.saved.size(); ++i) {
+    const saved_program& home = homes.saved[i];
+    if (!home.program) continue;
+    program_parts parts = parts_of(home, homes.basic);
+    if (parts.form != program_form::unknown && parts.first_users < parts.lines.size()) return i;
+  }
+  return std::nullopt;
+}
+
+// ---- Taking the lines back -------------------------------------------------------
+
+// "2060" or "2060-2170".
+std::string numbers_text(const std::vector<unsigned>& numbers) {
+  std::string first = std::to_string(numbers.front());
+  return numbers.size() == 1 ? first : first + "-" + std::to_string(numbers.back());
+}
+
+// The taken lines below the old line.bas's loader (a new line 2050 where
+// it has none), in the place of its own lines after 2050.
+void put_taken_lines(const saved_program& home, const marked_text& old, listed_lines listed,
+                     lines_after_2050& lines) {
+  std::string_view above = old.client ? old.above : std::string_view();
+  lines.text.assign(above);
+  lines.text += std::string(CLIENT_SECTION_LINE) + LINE_BREAK + LINE_BREAK + listed.text;
+  // After line 2050 and the empty line the loader writes.
+  long long first_taken = (old.client ? old.lines_above : 0) + 3;
+  lines.taken = taken_back{home.file, lines_name_of(home), home.name, first_taken, listed.numbers};
+  lines.warnings.insert(lines.warnings.end(), listed.warnings.begin(), listed.warnings.end());
+  if (old.client && *old.client != listed.text) lines.old_line_bas_kept = line_bas_kept::lines_replaced;
 }
 
 // The first line up to 2050 that one program does not hold as the other
@@ -56,124 +269,60 @@ std::optional<unsigned> first_differing_line(const std::vector<program_line>& ou
   return std::min(mine->number, other->number);
 }
 
-// A token LIST would spell as '!' is never taken back: the line would be
-// lost in line.bas. One of the CoCo 3's is its lines' with --coco3.
-std::string unknown_token_refusal(const unknown_token& token, const program_home& home) {
-  if (token.added_by == basic_dialect::coco3) {
-    return token.bytes + " is the CoCo 3's " + std::string(token.keyword) +
-           ": for a CoCo 3, take the lines back with --coco3";
-  }
-  return token.bytes + " is no keyword this BASIC has (LIST shows it as !): " + home.fix;
-}
-
-// The lines after 2050 as LIST spells them, each warned about that would
-// not be stored as it is when typed in again.
-struct listed_lines {
-  std::string text;
-  std::vector<unsigned> numbers;
-  std::vector<conversion_warning> warnings;
-};
-
-listed_lines lines_after_marker(const program_home& home, const std::vector<program_line>& lines) {
-  listed_lines listed;
-  for (const program_line& line : lines) {
-    if (up_to_marker(line)) continue;
-    if (std::optional<unknown_token> token = first_unknown_token(line, home.basic)) {
-      throw conversion_error{basic_line_at(line.number, home.name), unknown_token_refusal(*token, home), home.about};
-    }
-    std::string spelt = listed_line(line, home.basic);
-    // A line end in a line, as only another tool could store it, would
-    // make two lines of line.bas out of one.
-    if (spelt.find_first_of("\r\n") != std::string::npos) {
-      throw conversion_error{basic_line_at(line.number, home.name), untypable_character(spelt), home.about};
-    }
-    if (typed_line_of(spelt, home.basic).body != line.body) {
-      listed.warnings.push_back(about_line(home, line.number, "LIST spells it \"" + printable_within(spelt, 20) +
-                                                                  "\", which types in otherwise: mend it in line.bas"));
-    }
-    listed.text += spelt + LINE_BREAK;
-    listed.numbers.push_back(line.number);
-  }
-  return listed;
-}
-
-// "2060" or "2060-2170".
-std::string numbers_text(const std::vector<unsigned>& numbers) {
-  std::string first = std::to_string(numbers.front());
-  return numbers.size() == 1 ? first : first + "-" + std::to_string(numbers.back());
-}
-
-// The taken lines below the old line.bas's loader (a new line 2050 where
-// it has none), in the place of its own lines after 2050.
-void put_taken_lines(const program_home& home, const marked_text& old, listed_lines listed,
-                     lines_after_2050& lines) {
-  std::string_view above = old.client ? old.above : std::string_view();
-  lines.text.assign(above);
-  lines.text += std::string(CLIENT_SECTION_LINE) + LINE_BREAK + LINE_BREAK + listed.text;
-  // After line 2050 and the empty line the loader writes.
-  long long first_taken = (old.client ? old.lines_above : 0) + 3;
-  lines.taken = taken_back{home.about, first_taken, listed.numbers};
-  lines.warnings = std::move(listed.warnings);
-  if (old.client && *old.client != listed.text) {
-    lines.old_line_bas_kept = conversion_warning{
-        0, "your lines after 2050 there differed from LINE.BAS's: the old line.bas is kept as line.bas.bak",
-        message_about::line_bas};
-  }
-}
-
-// The CoCo's lines up to 2050, which are not taken back, held against
-// line.bas's (with no loader there, against the loader this run writes):
-// where they differ, the CoCo's LINE.BAS is kept aside.
-void keep_what_is_not_taken_back(const program_home& home, const std::vector<program_line>& lines,
-                                 std::string_view line_bas, lines_after_2050& kept) {
-  const std::string reference = stored_program(line_bas, home.basic, DISK_PROGRAM_START);
-  std::optional<unsigned> differing = first_differing_line(lines, lines_of_program(reference));
+// A loader the CoCo saved has lines up to 2050 that are not taken back:
+// held against line.bas's (with no loader there, against the loader this
+// run writes), and where they differ, the program is kept aside.
+void keep_what_is_not_taken_back(const earlier_homes& homes, std::size_t which, std::string_view loader,
+                                 lines_after_2050& kept) {
+  const saved_program& home = homes.saved[which];
+  if (home.ours || !home.program) return;
+  program_parts parts = parts_of(home, homes.basic);
+  if (parts.form != program_form::loader) return;
+  const std::string reference = stored_program(loader, homes.basic, DISK_PROGRAM_START);
+  std::optional<unsigned> differing = first_differing_line(parts.lines, lines_of_program(reference));
   if (!differing) return;
-  kept.keep_cocos_line_bas = true;
+  kept.keep_aside.push_back(which);
   kept.warnings.push_back(about_line(home, *differing, "differs from line.bas's loader (older, or patched on the "
-                                                       "CoCo): LINE.BAS is kept as LINE.BAS.txt"));
+                                                       "CoCo): " + std::string(home.name) + " is kept as " +
+                                                       home.kept_as));
 }
 
-void say_where_they_came_from(const program_home& home, lines_after_2050& lines) {
+void say_where_they_came_from(const saved_program& home, lines_after_2050& lines) {
   const std::vector<unsigned>& numbers = lines.taken->numbers;
   if (numbers.empty()) return;
-  const char* whose = home.about == message_about::line_cas ? "the tape's" : "LINE.BAS's";
+  std::string whose = home.file == message_about::line_dsk ? home.name + std::string("'s") : "the tape's";
   lines.warnings.push_back({0,
-                            std::string("line.bas had none of your lines after 2050, so ") + whose + " (" +
-                                numbers_text(numbers) + ") were taken back into it",
-                            home.about});
+                            "line.bas had none of your lines after 2050, so " + whose + " (" + numbers_text(numbers) +
+                                ") were taken back into it",
+                            home.file});
 }
 
-// The lines of LINE.BAS on line.dsk in place of line.bas's own: asked
-// for, or the only copy of them left.
-void take_from_disk(const earlier_homes& homes, bool asked, const marked_text& old, std::string_view new_loader,
-                    lines_after_2050& lines) {
-  const program_home home = disk_home(homes);
-  const bool ours = homes.disk->line_bas->ours;
-  const std::vector<program_line> program = lines_of_program(home.program);
-  if (!holds_marker_line(program)) {
-    if (asked) {
-      throw conversion_error{0, "LINE.BAS has no line 2050 to tell your lines from the loader's: add it on the "
-                                "CoCo, or use --overwrite", message_about::line_dsk};
-    }
-    if (ours) return;
-    throw conversion_error{0, OTHER_LINE_BAS, message_about::line_dsk};
-  }
-  put_taken_lines(home, old, lines_after_marker(home, program), lines);
-  if (!ours) keep_what_is_not_taken_back(home, program, old.client ? homes.line_bas : new_loader, lines);
-  if (!asked) say_where_they_came_from(home, lines);
-}
-
-// The lines of the tape, pokeloader's own, when line.bas and the disk hold
-// none.
-void take_from_tape(const earlier_homes& homes, const marked_text& old, lines_after_2050& lines) {
-  const program_home home = tape_home(homes);
-  const std::vector<program_line> program = lines_of_program(home.program);
-  if (!holds_marker_line(program)) return;
-  listed_lines listed = lines_after_marker(home, program);
-  if (listed.numbers.empty()) return;
+// The lines of the program at source in place of line.bas's own: asked
+// for, or the only copy of them left. The other programs the CoCo saved
+// that the run writes over are kept aside where they hold what line.bas
+// will not.
+void take_lines(const earlier_homes& homes, std::size_t source, const std::vector<std::size_t>& cocos,
+                const marked_text& old, std::string_view loader, lines_after_2050& lines) {
+  const saved_program& home = homes.saved[source];
+  listed_lines listed = listed_users_lines(home, checked_parts(home, homes.basic), homes.basic);
+  const std::string taken = listed.text;
   put_taken_lines(home, old, std::move(listed), lines);
-  say_where_they_came_from(home, lines);
+  std::vector<std::size_t> written_over;  // holding these very lines
+  for (std::size_t i : cocos) {
+    const saved_program& other = homes.saved[i];
+    bool same_lines = i == source || (other.program && parts_of(other, homes.basic).form != program_form::unknown &&
+                                      listed_users_lines(other, parts_of(other, homes.basic), homes.basic).text ==
+                                          taken);
+    if (same_lines) {
+      written_over.push_back(i);
+      continue;
+    }
+    lines.keep_aside.push_back(i);
+    lines.warnings.push_back({0, std::string(other.name) + " holds other lines than " + home.name +
+                                     ": it is kept beside line.bas as " + other.kept_as,
+                              other.file});
+  }
+  for (std::size_t i : written_over) keep_what_is_not_taken_back(homes, i, loader, lines);
 }
 
 }  // namespace
@@ -182,24 +331,34 @@ lines_after_2050 lines_for_run(const earlier_homes& homes, const coco_edits& edi
   const marked_text old = split_at_marker(homes.line_bas);
   lines_after_2050 lines;
   lines.text.assign(homes.line_bas);
-  if (!old.client && !holds_only_loader_lines(homes.line_bas)) {
-    lines.old_line_bas_kept = conversion_warning{
-        0, "it had no line \"2050 REM BEGIN CLIENT SECTION\" and was no loader: it is kept as line.bas.bak",
-        message_about::line_bas};
+  if (!old.client && !holds_only_loader_lines(homes.line_bas)) lines.old_line_bas_kept = line_bas_kept::no_loader;
+  const std::vector<std::size_t> cocos = saved_on_the_coco(homes, old.client);
+  const std::string_view loader = old.client ? homes.line_bas : new_loader;
+  if (!edits.take_from.empty()) {
+    take_lines(homes, named_program(homes, edits.take_from), cocos, old, loader, lines);
+    return lines;
   }
-  if (homes.disk && homes.disk->line_bas) {
-    const bool ours = homes.disk->line_bas->ours;
-    // line.bas stays the truth while it holds its loader and LINE.BAS is
-    // pokeloader's; the CoCo's is written over only when asked.
-    if (ours && old.client) return lines;
-    if (!ours && edits.overwrite) {
-      lines.keep_cocos_line_bas = true;
-      return lines;
+  if (edits.overwrite) {
+    lines.keep_aside = cocos;
+    return lines;
+  }
+  if (!cocos.empty()) {
+    if (old.client && !edits.take_back) refuse_saved_on_the_coco(homes, cocos);
+    // A program of the CoCo's whose lines cannot be told, with line.bas
+    // holding none: nothing says --take-back was meant.
+    if (!edits.take_back && cocos.size() == 1 && homes.saved[cocos.front()].program &&
+        parts_of(homes.saved[cocos.front()], homes.basic).form == program_form::unknown) {
+      refuse_saved_on_the_coco(homes, cocos);
     }
-    if (!ours && old.client && !edits.take_back) throw conversion_error{0, OTHER_LINE_BAS, message_about::line_dsk};
-    take_from_disk(homes, edits.take_back, old, new_loader, lines);
-  } else if (!old.client && homes.tape_program) {
-    take_from_tape(homes, old, lines);
+    const std::size_t source = only_one_saved(homes, cocos);
+    take_lines(homes, source, cocos, old, loader, lines);
+    if (!edits.take_back) say_where_they_came_from(homes.saved[source], lines);
+    return lines;
+  }
+  if (old.client) return lines;
+  if (std::optional<std::size_t> source = last_home(homes)) {
+    take_lines(homes, *source, cocos, old, loader, lines);
+    if (!edits.take_back) say_where_they_came_from(homes.saved[*source], lines);
   }
   return lines;
 }
@@ -209,5 +368,5 @@ void locate_taken_line(const std::optional<taken_back>& taken, input_place& plac
   long long index = place.line - taken->first_taken;
   if (index < 0 || index >= static_cast<long long>(taken->numbers.size())) return;
   about = taken->from;
-  place = basic_line_at(taken->numbers[static_cast<std::size_t>(index)], program_name_of(taken->from));
+  place = basic_line_at(taken->numbers[static_cast<std::size_t>(index)], taken->program);
 }

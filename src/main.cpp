@@ -18,8 +18,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -30,6 +32,25 @@ int report_failure(const std::string& path, const input_place& place, const std:
 }
 
 void report_warning(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+
+// What holds a name a copy would be kept under: a file of the very
+// contents is as good as the copy; anything else is never replaced. What
+// cannot be looked at stops the run, as any other file's failing read.
+name_use kept_name_use(const std::string& path, std::string_view contents) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return name_use::free;
+  std::optional<std::string> there;
+  std::optional<file_error> unread;
+  if (!error && status.type() == std::filesystem::file_type::regular) {
+    unread = read_earlier_file(path, contents.size(), "keep a copy beside it", "", there);
+  }
+  if (error || (unread && !unread->message.empty())) {
+    std::string why = error ? "cannot read it to keep a copy beside it: " + error.message() : unread->message;
+    throw conversion_error{0, path + ": " + why, message_about::coco};
+  }
+  return there == contents ? name_use::same_contents : name_use::taken;
+}
 
 }  // namespace
 
@@ -53,6 +74,7 @@ int main(int argc, char** argv) {
   // line.bas, and line.dsk, the user's disk, are read whole before any is
   // replaced: the old texts must stay intact on any error.
   old_files old;
+  old.kept_names = kept_name_use;
   if (auto error = read_old_loader(OUTPUT_PATH, old.line_bas)) return report_failure(error->path, 0, error->message);
   choice = with_files_already_there(choice);
   if (choice.dsk || choice.dsk_there || choice.take_back) {

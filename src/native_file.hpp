@@ -112,6 +112,10 @@ std::optional<program_naming> find_program_naming(const std::vector<std::string>
 // is either the old file or the new one.
 failure rename_over(const std::string& from, const std::string& to);
 
+// Puts the file at from under the name to only while nothing holds that
+// name: a file that appeared there meanwhile is never replaced.
+failure rename_new(const std::string& from, const std::string& to);
+
 // Makes a rename in folder survive a power cut.
 failure flush_folder(const std::string& folder);
 

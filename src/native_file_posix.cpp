@@ -371,6 +371,18 @@ failure rename_over(const std::string& from, const std::string& to) {
   return std::nullopt;
 }
 
+failure rename_new(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+  if (errno != EINVAL && errno != ENOSYS) return failure_of(errno);
+#endif
+  // A file system that cannot rename without replacing: a second name,
+  // made only if new, then the first one given up.
+  if (link(from.c_str(), to.c_str()) != 0) return failure_of(errno);
+  unlink(from.c_str());
+  return std::nullopt;
+}
+
 failure flush_folder(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return failure_of(errno);

@@ -191,6 +191,12 @@ failure rename_over(const std::string& from, const std::string& to) {
   return last_failure();
 }
 
+// Without MOVEFILE_REPLACE_EXISTING the move fails where a file has the name.
+failure rename_new(const std::string& from, const std::string& to) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return std::nullopt;
+  return last_failure();
+}
+
 // MOVEFILE_WRITE_THROUGH has already put the rename on the disk.
 failure flush_folder(const std::string&) { return std::nullopt; }
 

@@ -27,6 +27,7 @@ struct staged_file {
   bool renamed = false;   // the new text is at target
   std::string backup;     // a second name of the old text, while later files go in
   native_file backup_file;
+  bool kept_copy = false;  // goes in only under a name nothing holds
 };
 
 // Makes something under a name "<target>.<unique>.tmp" nobody holds.
@@ -68,6 +69,7 @@ failure fill(const std::string& model, native_file& file, const std::function<fa
 // another program holds open, nor one the user protected.
 std::optional<file_error> check_target(const new_file& wanted, staged_file& staged) {
   staged.path = wanted.path;
+  staged.kept_copy = wanted.kept_copy;
   failure reason = resolve_replace_target(wanted.path, staged.target);
   if (!reason) reason = check_not_open_elsewhere(staged.target);
   if (!reason) reason = check_not_write_protected(staged.target);
@@ -167,9 +169,12 @@ void roll_back(std::vector<staged_file>& staged) {
 
 std::optional<file_error> put_in_place(std::vector<staged_file>& staged) {
   for (staged_file& file : staged) {
-    if (failure reason = rename_over(file.temporary, file.target)) {
+    failure reason =
+        file.kept_copy ? rename_new(file.temporary, file.target) : rename_over(file.temporary, file.target);
+    if (reason) {
       roll_back(staged);
-      return file_error{file.path, output_failure_text(output_step::replace, *reason, file.target)};
+      output_step step = file.kept_copy ? output_step::write : output_step::replace;
+      return file_error{file.path, output_failure_text(step, *reason, file.target)};
     }
     file.renamed = true;
   }

@@ -24,11 +24,13 @@ struct replace_result {
 // A file the run writes, and the text it must hold. An emulator's medium
 // (a disk or tape image) may be held in an emulator's memory, to be written
 // back over the new one: it is not replaced while a running program names
-// it on its command line.
+// it on its command line. A copy kept aside is new: it goes in only under
+// a name nothing holds, never over another file.
 struct new_file {
   std::string path;
   std::string contents;
   bool emulator_medium = false;
+  bool kept_copy = false;
 };
 
 // Which step of replacing a file failed: making the new file, or putting it

@@ -54,6 +54,8 @@ std::string path_of(message_about about) {
       return DSK_PATH;
     case message_about::line_cas:
       return CAS_PATH;
+    case message_about::line_wav:
+      return WAV_PATH;
     case message_about::coco:
       break;
   }
@@ -96,18 +98,78 @@ basic_dialect tape_basic(const output_choice& choice) {
   return choice.coco3 ? basic_dialect::coco3 : basic_dialect::extended;
 }
 
+// The user's programs besides line.bas, where the lines may be taken back
+// from, in the order the only copy of them is looked for.
+std::vector<saved_program> saved_programs(const std::optional<user_disk>& disk,
+                                          const std::optional<std::string>& tape) {
+  std::vector<saved_program> saved;
+  if (disk && disk->line_bas) saved.push_back({message_about::line_dsk, "LINE.BAS", disk->line_bas->program,
+                                               disk->line_bas->ours, ""});
+  if (disk && disk->fast_bas) saved.push_back({message_about::line_dsk, "FAST.BAS", disk->fast_bas->program,
+                                               disk->fast_bas->ours, ""});
+  if (tape) saved.push_back({message_about::line_cas, "line.cas", tape, true, ""});
+  return saved;
+}
+
+// --take-back with nothing to take lines from: nothing to act on.
+void check_something_to_take_back(const std::vector<saved_program>& saved, const output_choice& choice) {
+  if (!choice.take_back || !saved.empty()) return;
+  throw option_error{"--take-back found nothing to take your lines from: no LINE.BAS or FAST.BAS on line.dsk, no line.cas or line.wav",
+                     message_about::coco};
+}
+
+// "c:/coco/as11/NAME": a copy kept beside line.bas.
+std::string beside_line_bas(const std::string& name) { return folder_of(OUTPUT_PATH) + "/" + name; }
+
+std::string file_name_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// "line.bas.bak" with a number: "line.bas.2.bak", "LINE.1.BIN".
+std::string numbered(const std::string& path, int number) {
+  std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot < path.find_last_of('/')) return path + "." + std::to_string(number);
+  return path.substr(0, dot) + "." + std::to_string(number) + path.substr(dot);
+}
+
+// Far more copies than edits on both sides will ever pile up.
+constexpr int MOST_KEPT_COPIES = 999;
+
+// Where the copies kept beside line.bas go: the programs the CoCo saved
+// that a run may write over (by their place among the saved ones), and
+// their kept names and contents, chosen before the lines are decided on,
+// so that what is said of them names them.
+struct kept_copies {
+  std::vector<std::optional<kept_copy>> of_saved;
+};
+
 // A file the CoCo saved is kept as the widest BASIC lists it: a token of
 // the CoCo 3's is that even where the lines are for a CoCo 2, and a CoCo 2
 // stores none.
 constexpr basic_dialect KEPT_LISTING = basic_dialect::coco3;
 
-// --take-back with no LINE.BAS to take lines from: nothing to act on.
-void check_something_to_take_back(const std::optional<user_disk>& disk, const output_choice& choice) {
-  if (!choice.take_back) return;
-  if (!disk) throw option_error{"not found: --take-back takes your lines from LINE.BAS on it", message_about::line_dsk};
-  if (!disk->line_bas) {
-    throw option_error{"it holds no LINE.BAS for --take-back to take your lines from", message_about::line_dsk};
+const std::optional<saved_file>& disk_file_of(const user_disk& disk, const saved_program& saved) {
+  return std::string_view(saved.name) == "FAST.BAS" ? disk.fast_bas : disk.line_bas;
+}
+
+// The copy of each program the CoCo saved, under the name it would be
+// kept as.
+void name_kept_copies(std::vector<saved_program>& saved, const std::optional<user_disk>& disk,
+                      const kept_name_check& check, kept_copies& copies) {
+  copies.of_saved.resize(saved.size());
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i].ours || saved[i].file != message_about::line_dsk) continue;
+    kept_copy copy = copy_to_keep(*disk, *disk_file_of(*disk, saved[i]), KEPT_LISTING);
+    copy.name = file_name_of(name_to_keep(beside_line_bas(copy.name), copy.contents, check).path);
+    saved[i].kept_as = copy.name;
+    copies.of_saved[i] = std::move(copy);
   }
+}
+
+// A copy kept beside line.bas, put first among the files: it goes in
+// before anything it keeps is written over. Answers its name.
+std::string keep(run_plan& plan, const std::string& wanted, std::string contents, const kept_name_check& check) {
+  kept_name kept = name_to_keep(wanted, contents, check);
+  if (!kept.already_there) plan.files.insert(plan.files.begin(), {kept.path, std::move(contents), false, true});
+  return file_name_of(kept.path);
 }
 
 // line.bas with the lines kept, messages about lines taken back pointed at
@@ -149,51 +211,84 @@ std::vector<new_file> output_files(std::string line_bas, const output_choice& ch
   return files;
 }
 
-// What the CoCo saved on the disk and this run writes over, kept beside
-// line.bas first: LINE.BAS when its lines are not all taken back, the rest
-// when --overwrite writes over them.
+// What the CoCo saved and this run writes over, kept beside line.bas
+// first: the programs whose lines are not all taken back, and LINE.BIN
+// when --overwrite writes over it.
 void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const lines_after_2050& lines,
-                              const output_choice& choice, run_plan& plan) {
-  if (!disk) return;
-  std::vector<kept_copy> copies;
-  if (lines.keep_cocos_line_bas) copies.push_back(copy_to_keep(*disk, *disk->line_bas, KEPT_LISTING));
-  for (const std::optional<saved_file>& file : {disk->line_bin, disk->fast_bas}) {
-    if (choice.overwrite && file && !file->ours) copies.push_back(copy_to_keep(*disk, *file, KEPT_LISTING));
-  }
+                              const kept_copies& copies, const old_files& old, const output_choice& choice,
+                              run_plan& plan) {
   std::vector<std::string> names;
-  for (const kept_copy& copy : copies) {
-    plan.files.push_back({folder_of(OUTPUT_PATH) + "/" + copy.name, copy.contents});
-    names.push_back(copy.name);
+  for (std::size_t i : lines.keep_aside) {
+    const kept_copy& copy = *copies.of_saved[i];
+    names.push_back(keep(plan, beside_line_bas(copy.name), copy.contents, old.kept_names));
   }
-  if (choice.overwrite && !copies.empty()) {
+  if (choice.overwrite && disk && disk->line_bin && !disk->line_bin->ours) {
+    kept_copy copy = copy_to_keep(*disk, *disk->line_bin, KEPT_LISTING);
+    names.push_back(keep(plan, beside_line_bas(copy.name), std::move(copy.contents), old.kept_names));
+  }
+  if (choice.overwrite && !names.empty()) {
     plan.warnings.push_back({0, "--overwrite wrote over what the CoCo saved; it is kept beside line.bas as " +
                                     listed(names),
                              message_about::line_dsk});
   }
 }
 
+// The old line.bas is not lost for the lines taken back, nor when it was
+// no loader at all: kept as line.bas.bak, and said so.
+void keep_old_line_bas(const lines_after_2050& lines, const old_files& old, run_plan& plan) {
+  if (lines.old_line_bas_kept == line_bas_kept::no) return;
+  const std::string name = keep(plan, BACKUP_PATH, old.line_bas, old.kept_names);
+  if (lines.old_line_bas_kept == line_bas_kept::no_loader) {
+    plan.warnings.push_back({0, "it had no line \"2050 REM BEGIN CLIENT SECTION\" and was no loader: it is kept as " +
+                                    name,
+                             message_about::line_bas});
+    return;
+  }
+  const std::string whose =
+      lines.taken->from == message_about::line_dsk ? lines.taken->name + std::string("'s") : "the tape's";
+  plan.warnings.push_back(
+      {0, "your lines after 2050 there differed from " + whose + ": the old line.bas is kept as " + name,
+       message_about::line_bas});
+}
+
 }  // namespace
+
+kept_name name_to_keep(const std::string& wanted, std::string_view contents, const kept_name_check& check) {
+  std::string path = wanted;
+  for (int number = 1; number <= MOST_KEPT_COPIES; path = numbered(wanted, number++)) {
+    switch (check(path, contents)) {
+      case name_use::free:
+        return {path, false};
+      case name_use::same_contents:
+        return {path, true};
+      case name_use::taken:
+        break;
+    }
+  }
+  throw conversion_error{0, "no name is left to keep a copy under: " + file_name_of(wanted) + " to " +
+                                file_name_of(numbered(wanted, MOST_KEPT_COPIES)) + " are taken; move some away",
+                         message_about::coco};
+}
 
 run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice& choice) {
   std::optional<user_disk> disk;
   if (old.line_dsk) disk = user_disk_of(*old.line_dsk, old.line_bas, disk_basic(choice));
-  check_something_to_take_back(disk, choice);
+  const std::optional<std::string> tape = old.line_cas ? program_on_tape(*old.line_cas) : std::nullopt;
+  std::vector<saved_program> saved = saved_programs(disk, tape);
+  check_something_to_take_back(saved, choice);
   converted_program converted;
   converted.program = convert(m_out, converted.loader);
-  const std::optional<std::string> tape = old.line_cas ? program_on_tape(*old.line_cas) : std::nullopt;
-  const lines_after_2050 lines = lines_for_run({old.line_bas, disk, tape, disk_basic(choice), tape_basic(choice)},
-                                               {choice.take_back, choice.overwrite}, converted.loader);
+  kept_copies copies;
+  name_kept_copies(saved, disk, old.kept_names, copies);
+  const lines_after_2050 lines = lines_for_run({old.line_bas, saved, disk_basic(choice)},
+                                               {choice.take_back, choice.take_from, choice.overwrite},
+                                               converted.loader);
   const disk_use use = choice.dsk ? disk_use::asked : disk ? disk_use::already_there : disk_use::none;
   run_plan plan;
   machine_code code;
   std::string line_bas = loader_with_lines(std::move(converted), lines, use, disk_basic(choice), plan.warnings, code);
   plan.files = output_files(std::move(line_bas), choice, disk, code);
-  keep_what_the_coco_saved(disk, lines, choice, plan);
-  // The old line.bas is not lost for the lines taken back, nor when it was
-  // no loader at all.
-  if (lines.old_line_bas_kept) {
-    plan.files.push_back({BACKUP_PATH, old.line_bas});
-    plan.warnings.push_back(*lines.old_line_bas_kept);
-  }
+  keep_what_the_coco_saved(disk, lines, copies, old, choice, plan);
+  keep_old_line_bas(lines, old, plan);
   return plan;
 }

@@ -8,6 +8,7 @@
 #include "output_file.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -62,14 +63,16 @@ std::string path_of(message_about about);
 std::string warning_line(const conversion_warning& warning);
 
 // What the command line asks of a run: the tape and disk files it writes
-// besides line.bas, and what becomes of a LINE.BAS on line.dsk that the
-// CoCo saved: its lines after 2050 taken back into line.bas, or written
-// over all the same.
+// besides line.bas, and what becomes of a program the CoCo saved (LINE.BAS
+// or FAST.BAS on line.dsk, the tape): its lines after 2050 taken back into
+// line.bas, from the one named or whichever it is, or written over all the
+// same.
 struct output_choice {
   bool cas = false;
   bool wav = false;
   bool dsk = false;
   bool take_back = false;
+  std::string take_from;  // --take-back=NAME: "LINE.BAS", "FAST.BAS", "line.cas" or "line.wav"
   bool overwrite = false;
   bool coco3 = false;      // the program is for a CoCo 3: its lines stored as its BASIC stores them
   bool dsk_there = false;  // there, asked for or not: written as well, and read to be saved into
@@ -82,14 +85,31 @@ struct output_choice {
 // the old disk must then be read to be saved into.
 output_choice with_files_already_there(output_choice asked);
 
+// What stands beside line.bas under a name a copy would be kept under:
+// nothing, a file holding the very contents to keep, or anything else.
+enum class name_use { free, same_contents, taken };
+using kept_name_check = std::function<name_use(const std::string& path, std::string_view contents)>;
+
 // What a run finds of its earlier files: the old line.bas's text (empty
 // when there is none), the old line.dsk, when there is one, and the old
-// line.cas, when it is read.
+// line.cas, when it is read; and what holds the names copies would be kept
+// under (none, unless told).
 struct old_files {
   std::string line_bas;
   std::optional<std::string> line_dsk;
   std::optional<std::string> line_cas;
+  kept_name_check kept_names = [](const std::string&, std::string_view) { return name_use::free; };
 };
+
+// The name a copy is kept under beside line.bas: the one wanted
+// ("c:/coco/as11/line.bas.bak"), or, where that holds something else, the
+// first of "line.bas.1.bak", "line.bas.2.bak", ... that is free or holds
+// the same contents already. A kept copy never replaces another.
+struct kept_name {
+  std::string path;
+  bool already_there = false;  // holding these very contents: left as it is
+};
+kept_name name_to_keep(const std::string& wanted, std::string_view contents, const kept_name_check& check);
 
 // Whether the old line.cas is to be read: it is there, and line.bas holds
 // no line 2050 to keep lines after, so the tape may hold the only copy.
@@ -99,13 +119,6 @@ bool tape_may_hold_the_lines(const old_files& old, const output_choice& choice);
 struct run_plan {
   std::vector<new_file> files;
   std::vector<conversion_warning> warnings;
-};
-
-// A command-line option the files there are leave nothing to act on: exit
-// status 2, as for an argument pokeloader does not take.
-struct option_error {
-  std::string message;
-  message_about about;
 };
 
 // The whole run in memory: the new line.bas from M.OUT's contents, keeping

@@ -33,17 +33,16 @@ std::optional<std::string> program_of(std::string_view disk, const disk_entry& f
 bool same_program(std::string_view a, std::string_view b) { return lines_of_program(a) == lines_of_program(b); }
 
 std::optional<saved_file> saved_file_on(std::string_view disk, const std::vector<disk_entry>& files,
-                                        const char* name, const char* extension) {
+                                        const char* name, const char* extension, basic_dialect basic) {
   const disk_entry* found = find_file(files, name, extension);
   if (found == nullptr) return std::nullopt;
-  return saved_file{*found, carries_own_mark(disk, *found)};
+  return saved_file{*found, carries_own_mark(disk, *found), program_of(disk, *found, basic)};
 }
 
-// Whether a BASIC file without the mark still holds what pokeloader
-// saved: a SAVE on the CoCo of it unchanged clears the mark.
-bool holds_program(std::string_view disk, const disk_entry& file, basic_dialect basic, std::string_view program) {
-  std::optional<std::string> held = program_of(disk, file, basic);
-  return held && same_program(*held, program);
+// A BASIC file without the mark is still pokeloader's while it holds what
+// pokeloader saved: a SAVE on the CoCo of it unchanged clears the mark.
+void tell_ours(std::optional<saved_file>& file, std::string_view program) {
+  if (file && !file->ours) file->ours = file->program && same_program(*file->program, program);
 }
 
 }  // namespace
@@ -56,27 +55,21 @@ std::optional<file_error> read_old_disk(const std::string& path, std::optional<s
 }
 
 user_disk user_disk_of(std::string image, std::string_view old_line_bas, basic_dialect basic) {
-  user_disk disk{std::move(image), std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  user_disk disk{std::move(image), std::nullopt, std::nullopt, std::nullopt};
   const std::vector<disk_entry> files = files_on(disk.image);
-  disk.line_bas = saved_file_on(disk.image, files, DISK_FILE_NAME, DISK_FILE_EXTENSION);
-  disk.line_bin = saved_file_on(disk.image, files, DISK_FILE_NAME, DISK_BINARY_EXTENSION);
-  disk.fast_bas = saved_file_on(disk.image, files, DISK_FAST_NAME, DISK_FILE_EXTENSION);
+  disk.line_bas = saved_file_on(disk.image, files, DISK_FILE_NAME, DISK_FILE_EXTENSION, basic);
+  disk.line_bin = saved_file_on(disk.image, files, DISK_FILE_NAME, DISK_BINARY_EXTENSION, basic);
+  disk.fast_bas = saved_file_on(disk.image, files, DISK_FAST_NAME, DISK_FILE_EXTENSION, basic);
   if (!disk.line_bas && !disk.fast_bas) return disk;
   const std::string old_program = stored_program(old_line_bas, basic, DISK_PROGRAM_START);
-  if (disk.line_bas) {
-    disk.program = program_of(disk.image, disk.line_bas->entry, basic);
-    disk.line_bas->ours = disk.line_bas->ours || (disk.program && same_program(*disk.program, old_program));
-  }
-  if (disk.fast_bas && !disk.fast_bas->ours) {
-    disk.fast_bas->ours = holds_program(disk.image, disk.fast_bas->entry, basic, fast_program(old_program, basic));
-  }
+  tell_ours(disk.line_bas, old_program);
+  tell_ours(disk.fast_bas, fast_program(old_program, basic));
   return disk;
 }
 
 kept_copy copy_to_keep(const user_disk& disk, const saved_file& file, basic_dialect basic) {
   const std::string name = shown_name(file.entry);
-  std::optional<std::string> program = program_of(disk.image, file.entry, basic);
-  if (program) return {name + ".txt", listing_of(*program, basic)};
+  if (file.program) return {name + ".txt", listing_of(*file.program, basic)};
   // A LINE.BAS of another kind kept as LINE.BAS would be line.bas itself
   // where names are told apart without their case (Windows).
   bool binary = file.entry.extension == DISK_BINARY_EXTENSION;
@@ -96,12 +89,12 @@ void save_or_refuse(std::string& disk, const disk_file& file) {
                          message_about::line_dsk};
 }
 
-// A file the CoCo saved there is never written over unasked.
+// A file the CoCo saved there is never written over unasked; written over
+// when asked, it is kept first (KILL on the CoCo would lose it).
 void check_not_the_cocos(const std::optional<saved_file>& file, bool overwrite) {
   if (!file || file->ours || overwrite) return;
-  const std::string name = shown_name(file->entry);
-  throw conversion_error{0, name + " is not the one pokeloader saved: --overwrite replaces it, or KILL \"" + name +
-                                "\" on the CoCo",
+  throw conversion_error{0, shown_name(file->entry) + " is not the one pokeloader saved: --overwrite keeps it "
+                                "beside line.bas, then replaces it",
                          message_about::line_dsk};
 }
 
@@ -121,7 +114,6 @@ std::string disk_with_program(const std::optional<user_disk>& old_disk, std::str
                               bool overwrite) {
   std::string disk = old_disk ? old_disk->image : blank_disk();
   if (old_disk && binary) check_not_the_cocos(old_disk->line_bin, overwrite);
-  if (old_disk && fast) check_not_the_cocos(old_disk->fast_bas, overwrite);
   save_or_refuse(disk, {DISK_FILE_NAME, DISK_FILE_EXTENSION, FILE_TYPE_BASIC, ASCII_FLAG_TOKENIZED,
                         tokenized_file(stored)});
   if (binary) {

@@ -23,6 +23,9 @@ std::optional<file_error> read_old_disk(const std::string& path, std::optional<s
 struct saved_file {
   disk_entry entry;
   bool ours = false;
+  // A BASIC file's program as LOAD makes it (an ASCII file typed in under
+  // the disk's BASIC); nothing for a file of another type.
+  std::optional<std::string> program;
 };
 
 // An old line.dsk, checked as Disk BASIC reads it, with what a run needs
@@ -32,9 +35,6 @@ struct user_disk {
   std::optional<saved_file> line_bas;  // ours: it carries the mark, or holds the old line.bas's program
   std::optional<saved_file> line_bin;  // ours: it carries the mark
   std::optional<saved_file> fast_bas;  // ours: it carries the mark, or holds FAST.BAS of the old line.bas
-  // LINE.BAS's program as LOAD makes it (an ASCII file typed in under
-  // basic); nothing when there is no LINE.BAS or it is no BASIC file.
-  std::optional<std::string> program;
 };
 
 // Throws conversion_error about line.dsk when Disk BASIC could not use the

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -155,8 +156,8 @@ TEST(EarlierLines, WithNoLineBasOnTheDiskTheTapesLinesAreTakenBack) {
   planned refused = run_over("", std::nullopt, cas_image(tape_of(stored)));
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.cas: program line 2070: $F9 is "
-                                                      "no keyword this BASIC has (LIST shows it as !): move line.cas "
-                                                      "away"});
+                                                      "no keyword this BASIC has (LIST shows it as !): mend it on the "
+                                                      "CoCo, or use --overwrite"});
 }
 
 TEST(EarlierLines, WithoutAnOldLoaderTheCocosLinesUpTo2050AreHeldAgainstTheNewOne) {
@@ -229,4 +230,78 @@ TEST(EarlierLines, ATakeBackOverALineBasEndingWithoutALineEndKeepsItsLines) {
   planned run = run_over(cut, COCOS_DISK, std::nullopt, take_back);
   ASSERT_EQ(run.status, 0) << run.printed.front();
   EXPECT_EQ(contents_or_none(run.plan, OUTPUT_PATH), WITH_LINES);
+}
+
+namespace {
+
+// What stands beside line.bas before a run: names and their contents.
+kept_name_check folder_holding(std::map<std::string, std::string> files) {
+  return [files](const std::string& path, std::string_view contents) {
+    auto found = files.find(path);
+    if (found == files.end()) return name_use::free;
+    return found->second == contents ? name_use::same_contents : name_use::taken;
+  };
+}
+
+}  // namespace
+
+TEST(EarlierLines, AKeptCopyNeverReplacesAnotherAndSaysWhereItWent) {
+  // Lines taken back from the CoCo's LINE.BAS over a line.bas with other
+  // lines: the old line.bas is kept, under the first name free.
+  output_choice take_back;
+  take_back.take_back = true;
+  const std::string old_line_bas = EXAMPLE_LINE_BAS + "2060 PRINT \"EDITED ON THE PC\"\r\n";
+  const std::string kept = "pokeloader: warning: c:/coco/as11/line.bas: your lines after 2050 there differed from "
+                           "LINE.BAS's: the old line.bas is kept as ";
+  struct name_case {
+    const char* what;
+    std::map<std::string, std::string> there;
+    std::string name;
+    bool written;
+  };
+  const std::string bak = "c:/coco/as11/line.bas.bak";
+  const name_case cases[] = {
+      {"nothing there", {}, "line.bas.bak", true},
+      {"an earlier copy", {{bak, "another text\r\n"}}, "line.bas.1.bak", true},
+      {"two earlier copies", {{bak, "another\r\n"}, {"c:/coco/as11/line.bas.1.bak", "one more\r\n"}}, "line.bas.2.bak",
+       true},
+      // The same text already kept: left as it is.
+      {"the same text", {{bak, old_line_bas}}, "line.bas.bak", false},
+      {"the same text, second", {{bak, "another\r\n"}, {"c:/coco/as11/line.bas.1.bak", old_line_bas}},
+       "line.bas.1.bak", false},
+  };
+  for (const name_case& c : cases) {
+    old_files old{old_line_bas, COCOS_DISK, std::nullopt, folder_holding(c.there)};
+    planned run = plan_over(EXAMPLE_M_OUT, old, take_back);
+    ASSERT_EQ(run.status, 0) << c.what << ": " << run.printed.front();
+    EXPECT_EQ(run.printed, std::vector<std::string>{kept + c.name}) << c.what;
+    EXPECT_EQ(contents_or_none(run.plan, "c:/coco/as11/" + c.name), c.written ? old_line_bas : "(none)") << c.what;
+    const new_file* copy = file_named(run.plan, "c:/coco/as11/" + c.name);
+    EXPECT_TRUE(copy == nullptr || copy->kept_copy) << c.what;
+    // Nothing that was there is written over.
+    for (const auto& [path, text] : c.there) EXPECT_EQ(file_named(run.plan, path), nullptr) << c.what << path;
+  }
+  // The CoCo's files kept with --overwrite: LINE.BAS.txt and LINE.BIN
+  // each under a new name where an earlier copy holds other contents.
+  const std::string disk = coco_saved(EXAMPLE_LINE_BAS + "2060 CLS\r\n");
+  output_choice overwrite;
+  overwrite.overwrite = true;
+  planned over = plan_over(EXAMPLE_M_OUT,
+                           {WITH_LINES, disk, std::nullopt,
+                            folder_holding({{"c:/coco/as11/LINE.BAS.txt", "an earlier listing\r\n"}})},
+                           overwrite);
+  ASSERT_EQ(over.status, 0) << over.printed.front();
+  EXPECT_EQ(over.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.dsk: --overwrite wrote over "
+                                                   "what the CoCo saved; it is kept beside line.bas as "
+                                                   "LINE.BAS.1.txt"});
+  EXPECT_NE(file_named(over.plan, "c:/coco/as11/LINE.BAS.1.txt"), nullptr);
+  // Kept copies go in first: before anything they keep is written over.
+  EXPECT_EQ(over.plan.files.front().path, "c:/coco/as11/LINE.BAS.1.txt");
+  // Every name taken: refused, nothing written.
+  std::map<std::string, std::string> full{{bak, "x"}};
+  for (int i = 1; i <= 999; ++i) full.emplace("c:/coco/as11/line.bas." + std::to_string(i) + ".bak", "x");
+  planned refused = plan_over(EXAMPLE_M_OUT, {old_line_bas, COCOS_DISK, std::nullopt, folder_holding(full)}, take_back);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: no name is left to keep a copy under: line.bas.bak "
+                                                      "to line.bas.999.bak are taken; move some away"});
 }

@@ -607,17 +607,50 @@ TEST(EndToEnd, TheUsersDiskKeepsWhatTheCocoSavedAndGivesBackItsLines) {
   EXPECT_EQ(entry_and_first_sector(read_file(folder.dsk), "DONE    BAS"), kept);
 }
 
+TEST(EndToEnd, EditsOnBothSidesPileUpInKeptCopiesAndNoneIsLost) {
+  // A line added to line.bas on the PC, then two edits on the CoCo, each
+  // brought home: each take-back keeps the line.bas it replaces, the
+  // second beside the first.
+  tool_folder folder;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+  write_file(folder.output, EXAMPLE_LINE_BAS + USER_LINES);
+  ASSERT_EQ(folder.run("--dsk").status, 0);
+  const std::string pc_edit = EXAMPLE_LINE_BAS + USER_LINES + "2080 PRINT \"ADDED ON THE PC\"\r\n";
+  write_file(folder.output, pc_edit);
+  std::string texts_kept;
+  for (int edit = 1; edit <= 2; ++edit) {
+    const std::string on_the_coco = EXAMPLE_LINE_BAS + "2060 PRINT " + std::to_string(edit) + "\r\n";
+    write_file(folder.dsk, coco_saved(on_the_coco));
+    run_result taken = folder.run("--take-back");
+    ASSERT_EQ(taken.status, 0) << taken.err;
+    const std::string name = edit == 1 ? "line.bas.bak" : "line.bas.1.bak";
+    EXPECT_EQ(taken.err, "pokeloader: warning: c:/coco/as11/line.bas: your lines after 2050 there differed from "
+                         "LINE.BAS's: the old line.bas is kept as " + name + "\n");
+    EXPECT_EQ(read_file(folder.output), on_the_coco);
+  }
+  EXPECT_EQ(read_file(folder.as11 / "line.bas.bak"), pc_edit);
+  EXPECT_EQ(read_file(folder.as11 / "line.bas.1.bak"), EXAMPLE_LINE_BAS + "2060 PRINT 1\r\n");
+  // The same copy again: left as it is, and named.
+  write_file(folder.output, pc_edit);
+  write_file(folder.dsk, coco_saved(EXAMPLE_LINE_BAS + "2060 PRINT 3\r\n"));
+  run_result same = folder.run("--take-back");
+  EXPECT_EQ(same.err, "pokeloader: warning: c:/coco/as11/line.bas: your lines after 2050 there differed from "
+                      "LINE.BAS's: the old line.bas is kept as line.bas.bak\n");
+  EXPECT_FALSE(fs::exists(folder.as11 / "line.bas.2.bak"));
+  EXPECT_FALSE(folder.temporary_left());
+}
+
 TEST(EndToEnd, TakeBackWithNothingToTakeBackChangesNothing) {
   struct nothing_case {
     const char* what;
     const char* disk;  // a fixture, or none
     const char* err;
   };
+  const char nothing[] = "pokeloader: --take-back found nothing to take your lines from: no LINE.BAS or FAST.BAS "
+                         "on line.dsk, no line.cas or line.wav\n";
   const nothing_case cases[] = {
-      {"no line.dsk", nullptr,
-       "pokeloader: c:/coco/as11/line.dsk: not found: --take-back takes your lines from LINE.BAS on it\n"},
-      {"a blank disk", "blank.dsk",
-       "pokeloader: c:/coco/as11/line.dsk: it holds no LINE.BAS for --take-back to take your lines from\n"},
+      {"no line.dsk", nullptr, nothing},
+      {"a blank disk", "blank.dsk", nothing},
   };
   for (const nothing_case& c : cases) {
     tool_folder folder;

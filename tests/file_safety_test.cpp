@@ -105,6 +105,19 @@ struct watched_file {
   std::string new_text;
 };
 
+// A watched file's text where it is not there at all, before or after.
+const std::string NO_FILE = "(no file)";
+
+void put_text(const fs::path& path, const std::string& text) {
+  if (text == NO_FILE) {
+    fs::remove(path);
+  } else {
+    write_file(path, text);
+  }
+}
+
+std::string text_at(const fs::path& path) { return fs::exists(path) ? read_file(path) : NO_FILE; }
+
 std::vector<watched_file> loader_only(tool_folder& folder, const std::string& new_loader) {
   return {{folder.output, OLD_LOADER, new_loader}};
 }
@@ -116,7 +129,7 @@ struct injected_run {
 
 injected_run run_failing(tool_folder& folder, const traced_call& call, const char* error,
                          const std::vector<watched_file>& files, const std::string& arguments = "") {
-  for (const watched_file& file : files) write_file(file.path, file.old_text);
+  for (const watched_file& file : files) put_text(file.path, file.old_text);
   std::string inject = strace() + " -o /dev/null -e inject=" + call.name + ":error=" + error +
                        ":when=" + std::to_string(call.occurrence);
   return {call, folder.run_with(inject, arguments)};
@@ -145,7 +158,7 @@ void expect_truthful(tool_folder& folder, const injected_run& run, const std::ve
   }
   for (const watched_file& file : files) {
     // Compared whole, not shown: a disk is 161280 bytes.
-    EXPECT_TRUE(read_file(file.path) == (result.status == 0 ? file.new_text : file.old_text))
+    EXPECT_TRUE(text_at(file.path) == (result.status == 0 ? file.new_text : file.old_text))
         << file.path.filename() << (result.status == 0 ? " is not the new one" : " is not the old one") << " after "
         << describe(run);
   }
@@ -276,7 +289,7 @@ std::vector<watched_file> tape_files(tool_folder& folder) {
                                      {folder.cas, OLD_TAPE, read_file(clean.cas)},
                                      {folder.wav, OLD_SOUND, read_file(clean.wav)},
                                      {folder.dsk, OLD_DISK, read_file(clean.dsk)}};
-  for (const watched_file& file : files) write_file(file.path, file.old_text);
+  for (const watched_file& file : files) put_text(file.path, file.old_text);
   return files;
 }
 
@@ -322,6 +335,7 @@ std::vector<watched_file> take_back_files(tool_folder& folder) {
   const std::string old_loader = read_file(fs::path(EXAMPLES_DIR) / "line.bas") + "2060 EXEC 14252\r\n";
   const std::string coco_disk = read_file(fs::path(TEST_DATA_DIR) / "basic" / "coco-edited.dsk");
   const fs::path backup = folder.as11 / "line.bas.bak";
+  const fs::path second_backup = folder.as11 / "line.bas.1.bak";
   tool_folder clean;
   for (tool_folder* each : {&folder, &clean}) {
     fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", each->input, fs::copy_options::overwrite_existing);
@@ -331,8 +345,9 @@ std::vector<watched_file> take_back_files(tool_folder& folder) {
   EXPECT_EQ(clean.run("--take-back").status, 0);
   std::vector<watched_file> files = {{folder.output, old_loader, read_file(clean.output)},
                                      {folder.dsk, coco_disk, read_file(clean.dsk)},
-                                     {backup, "old backup\n", read_file(clean.as11 / "line.bas.bak")}};
-  for (const watched_file& file : files) write_file(file.path, file.old_text);
+                                     {backup, "old backup\n", "old backup\n"},
+                                     {second_backup, NO_FILE, read_file(clean.as11 / "line.bas.bak")}};
+  for (const watched_file& file : files) put_text(file.path, file.old_text);
   return files;
 }
 
@@ -355,8 +370,10 @@ TEST(FaultInjection, EveryFailingCallOfATakeBackKeepsAllOldFilesOrPutsInAllNew) 
   const traced_call read_disk = first_call(calls, "openat", "line.dsk\", O_RDONLY");
   EXPECT_EQ(results[read_disk.name + " #" + std::to_string(read_disk.occurrence)].err,
             "pokeloader: c:/coco/as11/line.dsk: cannot read it to save LINE.BAS into it: Input/output error\n");
-  // line.bas.bak goes in last; when it cannot, the others go back.
-  EXPECT_EQ(results["rename #3"].err, "pokeloader: c:/coco/as11/line.bas.bak: cannot replace: Input/output error\n");
+  // An earlier line.bas.bak is never replaced: the old line.bas goes in
+  // first, as line.bas.1.bak; when the last file cannot go in, it goes again.
+  EXPECT_EQ(results["renameat2 #1"].err, "pokeloader: c:/coco/as11/line.bas.1.bak: cannot write: Input/output error\n");
+  EXPECT_EQ(results["rename #2"].err, "pokeloader: c:/coco/as11/line.dsk: cannot replace: Input/output error\n");
 }
 
 namespace {

@@ -15,35 +15,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The help of a build from source, which says where its own install puts
-// the README as well as where the packages do (the packages' own help is
-// tried by scripts/test-packages).
+// The help of a build from source, not installed: it names its source
+// folder, where the pages are (the packages' own help is tried by
+// scripts/test-packages).
 const std::string USAGE =
-    "Usage: pokeloader [--cas] [--wav] [--dsk] [--take-back | --overwrite] [--coco3]\n"
+    "Usage: pokeloader [--cas] [--wav] [--dsk] [--take-back[=NAME] | --overwrite]\n"
+    "                  [--coco3]\n"
     "       pokeloader --help | /? | --version\n"
     "\n"
     "Turns an assembled 6809 program into a CoCo 2 (or CoCo 3) BASIC loader:\n"
     "  reads  c:/coco/as11/M.OUT     the assembler's S-records or CoCo binary\n"
     "  writes c:/coco/as11/line.bas  a BASIC loader that POKEs it from 14252,\n"
     "                                your own lines after 2050 kept below it\n"
-    "  --cas  also c:/coco/as11/line.cas, the whole program on a cassette image\n"
+    "  --cas  also c:/coco/as11/line.cas, a cassette image: CLOAD, then RUN\n"
     "  --wav  also c:/coco/as11/line.wav, the same tape as sound\n"
     "  --dsk  also c:/coco/as11/line.dsk, a Disk BASIC disk: RUN \"FAST\" loads\n"
-    "         the program in seconds and runs your lines; RUN \"LINE\" the loader\n"
-    "Whichever of these three is already there is written again too. line.dsk\n"
-    "is your disk: only LINE.BAS, LINE.BIN and FAST.BAS change on it, as SAVE\n"
-    "would change them.\n"
-    "  --take-back  a LINE.BAS saved on the CoCo: its lines after 2050 go into\n"
-    "               line.bas (the old one is kept as line.bas.bak)\n"
-    "  --overwrite  a LINE.BAS saved on the CoCo is written over all the same\n"
-    "               (what the CoCo saved is kept beside line.bas first)\n"
+    "         FAST.BAS, the program and your lines, in seconds\n"
+    "Whichever of these three is already there is written again too. They are\n"
+    "yours: the CoCo saves there too (SAVE \"FAST\", CSAVE \"LINE\"). On line.dsk\n"
+    "only LINE.BAS, LINE.BIN and FAST.BAS change, as SAVE would change them,\n"
+    "and what the CoCo saved is never written over unasked:\n"
+    "  --take-back  its lines after 2050 go into line.bas (the old one is kept\n"
+    "               as line.bas.bak); --take-back=FAST.BAS (or LINE.BAS,\n"
+    "               line.cas, line.wav) picks one where they differ\n"
+    "  --overwrite  it is written over all the same, kept beside line.bas first\n"
     "  --coco3      the program is for a CoCo 3: your lines are stored, and taken\n"
     "               back, with its BASIC's keywords (WIDTH, PALETTE, LOCATE, ...)\n"
-    "With no line.bas, your lines come back from line.dsk or line.cas. A file\n"
+    "With no line.bas, your lines come back from the disk or the tape. A file\n"
     "you made read-only, or one an emulator holds or was started on, is left\n"
-    "as it is, and so is every other.\n"
-    "CLOAD reads a tape in a minute, a disk loads in seconds; typing line.bas\n"
-    "in takes far longer. It takes no other arguments and no configuration.\n"
+    "as it is, and so is every other. No other arguments, no configuration.\n"
     "\n"
     "The paths are relative to the working folder: run pokeloader from the\n"
     "folder that holds c:, made there once with\n"
@@ -55,11 +55,8 @@ const std::string USAGE =
     "             1  nothing was changed; one line on stderr says why\n"
     "             2  an argument pokeloader does not take, or nothing to take back\n"
     "\n"
-    "Every message, with its cause and fix: man pokeloader, and doc/messages.md\n"
-    "beside README.md in\n"
-    "  " POKELOADER_DOC_DIR "\n"
-    "(where cmake --install puts it; the .deb puts it in /usr/share/doc/pokeloader,\n"
-    "the .tar.gz in share/doc/pokeloader).\n";
+    "Every message, with its cause and fix: doc/messages.md beside README.md in\n"
+    "  " POKELOADER_SOURCE_DIR "\n";
 
 // A misspelt option gets the options; anything else, where the program goes.
 std::string refusal(const std::string& shown) {
@@ -136,7 +133,9 @@ TEST(Messages, CommandLineAnswersAndRefusalsTouchNoFile) {
        "pokeloader: --take-back and --overwrite contradict each other: give one of them\n"},
       {"--take-back --help", 0, USAGE, ""},
       {"--take-back --overwrite --version", 0, "pokeloader " POKELOADER_VERSION "\n", ""},
-      {"--take-back=line.dsk", 2, "", refusal("--take-back=line.dsk")},
+      {"--take-back=line.dsk", 2, "",
+       "pokeloader: unexpected argument \"--take-back=line.dsk\": --take-back= names LINE.BAS, FAST.BAS, line.cas "
+       "or line.wav\n"},
       {"/overwrite", 2, "", refusal("/overwrite")},
   };
   for (const argument_case& c : cases) {

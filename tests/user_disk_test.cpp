@@ -292,14 +292,14 @@ TEST(UserDisk, ALineTakenBackThatBasicCannotTakeIsRefusedNamingItsLineOnTheDisk)
 }
 
 TEST(UserDisk, TakeBackWithNothingToTakeBack) {
-  // No disk, or no LINE.BAS on it: exit status 2, nothing written.
-  EXPECT_EQ(plan_for(EXAMPLE_PROGRAM, std::nullopt, taking_back()).printed,
-            std::vector<std::string>{
-                "pokeloader: c:/coco/as11/line.dsk: not found: --take-back takes your lines from LINE.BAS on it"});
+  // No disk, or nothing on it to take from: exit status 2, nothing
+  // written.
+  const std::vector<std::string> nothing{"pokeloader: --take-back found nothing to take your lines from: no LINE.BAS "
+                                         "or FAST.BAS on line.dsk, no line.cas or line.wav"};
+  EXPECT_EQ(plan_for(EXAMPLE_PROGRAM, std::nullopt, taking_back()).printed, nothing);
   planned blank = plan_for(EXAMPLE_PROGRAM, fixture("blank.dsk"), taking_back());
   EXPECT_EQ(blank.status, 2);
-  EXPECT_EQ(blank.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.dsk: it holds no LINE.BAS for "
-                                                    "--take-back to take your lines from"});
+  EXPECT_EQ(blank.printed, nothing);
   // pokeloader's own LINE.BAS: the run goes on as without the option.
   const std::string ours = disk_with_program(std::nullopt, stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, 9729));
   planned own = plan_for(EXAMPLE_PROGRAM + "2070 END\r\n", ours, taking_back());
@@ -452,10 +452,14 @@ TEST(UserDisk, LineBinAndFastBasAreSavedByTheRulesOfLineBas) {
     std::size_t file;
     std::string kept_as;
     std::string kept;
+    std::string refusal;  // after "<name> is not the one pokeloader saved: "
   };
+  // Neither names a way on that loses what the CoCo saved: FAST.BAS's lines
+  // can come home, and what --overwrite writes over is kept first.
   const cocos_case cases[] = {
-      {2, "LINE.BIN", contents_of(ours, files[2])},
-      {3, "FAST.BAS.txt", "1 LOADM\"LINE\"\r\n2060 EXEC 14X52\r\n"},
+      {2, "LINE.BIN", contents_of(ours, files[2]), "--overwrite keeps it beside line.bas, then replaces it"},
+      {3, "FAST.BAS.txt", "1 LOADM\"LINE\"\r\n2060 EXEC 14X52\r\n",
+       "--take-back puts its lines after 2050 in line.bas, --overwrite replaces it"},
   };
   for (const cocos_case& c : cases) {
     std::string cocos = ours;
@@ -471,8 +475,7 @@ TEST(UserDisk, LineBinAndFastBasAreSavedByTheRulesOfLineBas) {
     planned refused = plan_for(EXAMPLE_PROGRAM, cocos, {});
     EXPECT_EQ(refused.status, 1) << name;
     EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.dsk: " + name +
-                                                        " is not the one pokeloader saved: --overwrite replaces it, "
-                                                        "or KILL \"" + name + "\" on the CoCo"});
+                                                        " is not the one pokeloader saved: " + c.refusal});
     output_choice overwrite;
     overwrite.overwrite = true;
     planned written = plan_for(EXAMPLE_PROGRAM, cocos, overwrite);
@@ -589,4 +592,167 @@ TEST(UserDisk, WithCoco3TheDiskAndTheTapeHoldTheLinesAsTheCoco3StoresThem) {
   EXPECT_EQ(coco2.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.bas:20: WIDTH is the "
                                                     "CoCo 3's (?SN ERROR on a CoCo 2): for a CoCo 3, run with "
                                                     "--coco3"});
+}
+
+namespace {
+
+// A disk as SAVE on the CoCo leaves it, of the program stored saved as
+// name ("FAST    ") over disk: the mark the ROM's SAVE clears, cleared.
+std::string with_cocos_file(std::string disk, const char* name, const std::string& stored) {
+  save_file(disk, {name, DISK_FILE_EXTENSION, FILE_TYPE_BASIC, ASCII_FLAG_TOKENIZED, tokenized_file(stored)});
+  std::vector<disk_entry> files = files_on(disk);
+  disk.replace(directory_entry_offset(find_file(files, name, DISK_FILE_EXTENSION)->index) + ENTRY_UNUSED, 16, 16,
+               '\0');
+  return disk;
+}
+
+// FAST.BAS's program with these lines after 2050, as the disk's BASIC
+// stores it: RUN "FAST", lines typed at the OK prompt, SAVE "FAST".
+std::string fast_of(const std::string& lines, basic_dialect basic = basic_dialect::disk) {
+  return fast_program(stored_program(EXAMPLE_LINE_BAS + lines, basic, DISK_PROGRAM_START), basic);
+}
+
+const std::string FAST_EDIT = "2060 EXEC 14252\r\n2065 PRINT \"EDITED AFTER RUN \"\"FAST\"\"\"\r\n";
+const std::string OTHER_EDIT = "2060 EXEC 14252\r\n2066 PRINT \"ANOTHER EDIT\"\r\n";
+
+}  // namespace
+
+TEST(UserDisk, AFastBasTheCocoSavedComesHomeAsLineBasDoes) {
+  const std::string ours = disk_of_run(std::nullopt, EXAMPLE_PROGRAM);
+  const std::string cocos = with_cocos_file(ours, DISK_FAST_NAME, fast_of(FAST_EDIT));
+  // A plain run names --take-back first, and no step that loses the edit.
+  planned refused = plan_for(EXAMPLE_PROGRAM, cocos);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.dsk: FAST.BAS is not the one "
+                                                      "pokeloader saved: --take-back puts its lines after 2050 in "
+                                                      "line.bas, --overwrite replaces it"});
+  // --take-back: its lines in line.bas, the old one kept; then the disk
+  // holds them as pokeloader's, and a second run says nothing.
+  planned taken = plan_for(EXAMPLE_PROGRAM, cocos, taking_back());
+  ASSERT_EQ(taken.status, 0) << taken.printed.front();
+  const std::string line_bas = EXAMPLE_LINE_BAS + FAST_EDIT;
+  EXPECT_EQ(file_named(taken.plan, OUTPUT_PATH)->contents, line_bas);
+  EXPECT_EQ(file_named(taken.plan, BACKUP_PATH)->contents, EXAMPLE_PROGRAM);
+  EXPECT_EQ(taken.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.bas: your lines after 2050 "
+                                                    "there differed from FAST.BAS's: the old line.bas is kept as "
+                                                    "line.bas.bak"});
+  EXPECT_TRUE(file_named(taken.plan, DSK_PATH)->contents == disk_of_run(cocos, line_bas));
+  planned again = plan_for(line_bas, file_named(taken.plan, DSK_PATH)->contents);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_TRUE(again.printed.empty());
+  // With no line.bas, its lines are the only copy: taken back unasked.
+  planned last_home = plan_for("", cocos);
+  ASSERT_EQ(last_home.status, 0) << last_home.printed.front();
+  EXPECT_EQ(file_named(last_home.plan, OUTPUT_PATH)->contents, line_bas);
+  EXPECT_EQ(last_home.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.dsk: line.bas had none "
+                                                        "of your lines after 2050, so FAST.BAS's (2060-2065) were "
+                                                        "taken back into it"});
+  // --overwrite keeps it as LIST spells it.
+  output_choice overwrite;
+  overwrite.overwrite = true;
+  planned written = plan_for(EXAMPLE_PROGRAM, cocos, overwrite);
+  ASSERT_EQ(written.status, 0);
+  EXPECT_EQ(file_named(written.plan, "c:/coco/as11/FAST.BAS.txt")->contents,
+            "1 LOADM\"LINE\"\r\n" + FAST_EDIT);
+}
+
+TEST(UserDisk, WhereLineBasAndFastBasWereBothSavedOnTheCocoNoneIsPickedSilently) {
+  const std::string ours = disk_of_run(std::nullopt, EXAMPLE_PROGRAM);
+  // SAVE "LINE" after RUN "FAST": LINE.BAS holds FAST's program, no line
+  // 2050, and is taken back as FAST.BAS is, with no word of line 1.
+  const std::string line_bas = EXAMPLE_LINE_BAS + FAST_EDIT;
+  const std::string fast_as_line = with_cocos_file(ours, DISK_FILE_NAME, fast_of(FAST_EDIT));
+  planned taken = plan_for(EXAMPLE_PROGRAM, fast_as_line, taking_back());
+  ASSERT_EQ(taken.status, 0) << taken.printed.front();
+  EXPECT_EQ(file_named(taken.plan, OUTPUT_PATH)->contents, line_bas);
+  EXPECT_EQ(file_named(taken.plan, KEPT_LINE_BAS), nullptr);
+  EXPECT_EQ(taken.printed.size(), 1u);  // line.bas kept, nothing more
+  // Both saved with the same lines: taken.
+  const std::string same = with_cocos_file(fast_as_line, DISK_FAST_NAME, fast_of(FAST_EDIT));
+  planned both = plan_for(EXAMPLE_PROGRAM, same, taking_back());
+  ASSERT_EQ(both.status, 0) << both.printed.front();
+  EXPECT_EQ(file_named(both.plan, OUTPUT_PATH)->contents, line_bas);
+  // With different lines: refused, every file kept, and the way to choose
+  // named; --take-back=NAME takes that one and keeps the other aside.
+  const std::string differ = with_cocos_file(fast_as_line, DISK_FAST_NAME, fast_of(OTHER_EDIT));
+  planned refused = plan_for(EXAMPLE_PROGRAM, differ, taking_back());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.dsk: LINE.BAS and FAST.BAS, saved "
+                                                      "on the CoCo, hold different lines: choose with "
+                                                      "--take-back=LINE.BAS or --take-back=FAST.BAS"});
+  EXPECT_EQ(plan_for("", differ).printed, refused.printed);
+  for (const char* pick : {"LINE.BAS", "FAST.BAS"}) {
+    output_choice choice = taking_back();
+    choice.take_from = pick;
+    planned picked = plan_for(EXAMPLE_PROGRAM, differ, choice);
+    ASSERT_EQ(picked.status, 0) << pick << ": " << picked.printed.front();
+    const bool line = std::string(pick) == "LINE.BAS";
+    EXPECT_EQ(file_named(picked.plan, OUTPUT_PATH)->contents, EXAMPLE_LINE_BAS + (line ? FAST_EDIT : OTHER_EDIT))
+        << pick;
+    const std::string other = line ? "FAST.BAS" : "LINE.BAS";
+    const new_file* kept = file_named(picked.plan, "c:/coco/as11/" + other + ".txt");
+    ASSERT_NE(kept, nullptr) << pick;
+    EXPECT_EQ(kept->contents, "1 LOADM\"LINE\"\r\n" + (line ? OTHER_EDIT : FAST_EDIT)) << pick;
+    EXPECT_EQ(picked.printed.front(), "pokeloader: warning: c:/coco/as11/line.dsk: " + other +
+                                          " holds other lines than " + pick + ": it is kept beside line.bas as " +
+                                          other + ".txt")
+        << pick;
+  }
+  // A name with nothing there to take from: exit status 2.
+  output_choice absent = taking_back();
+  absent.take_from = "FAST.BAS";
+  planned none = plan_for(EXAMPLE_PROGRAM, fixture("coco-edited.dsk"), absent);
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.printed, std::vector<std::string>{"pokeloader: --take-back=FAST.BAS: line.dsk holds no FAST.BAS"});
+}
+
+TEST(UserDisk, AProgramWhoseLinesCannotBeToldFromTheRestIsRefusedNamingTheLineToMend) {
+  const std::string ours = disk_of_run(std::nullopt, EXAMPLE_PROGRAM);
+  const std::string at = "pokeloader: c:/coco/as11/line.dsk: ";
+  // RENUM on the CoCo numbers FAST.BAS from 10: its lines cannot follow
+  // 2050.
+  const std::string fast = fast_of(FAST_EDIT);
+  std::vector<program_line> renumbered = lines_of_program(fast);
+  for (std::size_t i = 0; i < renumbered.size(); ++i) renumbered[i].number = static_cast<unsigned>(10 * (i + 1));
+  // And a LINE.BAS renumbered whole: its line 2050 is line 80 now.
+  const std::string stored = stored_program(EXAMPLE_PROGRAM, basic_dialect::disk, 9729);
+  std::vector<program_line> loader = lines_of_program(stored);
+  for (std::size_t i = 0; i < loader.size(); ++i) loader[i].number = static_cast<unsigned>(10 * (i + 1));
+  struct mend_case {
+    const char* what;
+    std::string disk;
+    std::string message;
+  };
+  const mend_case cases[] = {
+      {"FAST.BAS renumbered", with_cocos_file(ours, DISK_FAST_NAME, linked_program(renumbered, 9729)),
+       at + "FAST.BAS line 20: is not after 2050 (renumbered?): type RENUM 2060,20 on the CoCo, then save again"},
+      {"LINE.BAS renumbered", with_cocos_file(ours, DISK_FILE_NAME, linked_program(loader, 9729)),
+       at + "LINE.BAS line 80: holds REM BEGIN CLIENT SECTION, renumbered: type RENUM 2050,80 on the CoCo, then "
+            "save again"},
+      {"FAST.BAS's first line changed",
+       with_cocos_file(ours, DISK_FAST_NAME,
+                       stored_program("1 LOADM\"LINE\":CLS\r\n" + FAST_EDIT, basic_dialect::disk, 9729)),
+       at + "FAST.BAS line 1: is no longer 1 LOADM\"LINE\", which tells your lines from it: put it back on the CoCo, "
+            "or use --overwrite"},
+  };
+  for (const mend_case& c : cases) {
+    planned run = plan_for(EXAMPLE_PROGRAM, c.disk, taking_back());
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.printed, std::vector<std::string>{c.message}) << c.what;
+  }
+}
+
+TEST(UserDisk, ACoco3sFastBasComesHomeWithCoco3) {
+  const std::string lines = "2060 WIDTH 40:LOCATE 5,5:PRINT \"HI\"\r\n";
+  output_choice coco3 = taking_back();
+  coco3.coco3 = true;
+  const std::string cocos = with_cocos_file(disk_of_run(std::nullopt, EXAMPLE_PROGRAM), DISK_FAST_NAME,
+                                            fast_of(lines, basic_dialect::coco3));
+  planned taken = plan_for(EXAMPLE_PROGRAM, cocos, coco3);
+  ASSERT_EQ(taken.status, 0) << taken.printed.front();
+  EXPECT_EQ(file_named(taken.plan, OUTPUT_PATH)->contents, EXAMPLE_LINE_BAS + lines);
+  planned refused = plan_for(EXAMPLE_PROGRAM, cocos, taking_back());
+  EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.dsk: FAST.BAS line 2060: $E2 is "
+                                                      "the CoCo 3's WIDTH: for a CoCo 3, take the lines back with "
+                                                      "--coco3"});
 }
