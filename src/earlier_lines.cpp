@@ -365,6 +365,11 @@ lines_after_2050 lines_for_run(const earlier_homes& homes, const coco_edits& edi
 
 void locate_taken_line(const std::optional<taken_back>& taken, input_place& place, message_about& about) {
   if (!taken || about != message_about::line_bas) return;
+  // A message about the lines as a whole names the file they came from.
+  if (place.line == 0) {
+    about = taken->from;
+    return;
+  }
   long long index = place.line - taken->first_taken;
   if (index < 0 || index >= static_cast<long long>(taken->numbers.size())) return;
   about = taken->from;

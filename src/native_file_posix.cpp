@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,50 +255,43 @@ std::vector<pid_t> this_run_and_its_starters(int proc) {
   return chain;
 }
 
-std::string last_name_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
-// A file the programs' command lines are searched for: what it is, and
-// the names an argument leading to it ends in (its own, and the one of the
-// file its links lead to).
+// A file the programs' command lines are searched for: which of the files
+// asked about it is, and what it is, so that a path of any spelling that
+// leads to it is known, a link of another name too.
 struct sought_file {
   std::size_t index;
   dev_t device;
   ino_t inode;
-  std::vector<std::string> names;
 };
 
 std::vector<sought_file> sought_files(const std::vector<std::string>& files) {
   std::vector<sought_file> sought;
   for (std::size_t index = 0; index < files.size(); ++index) {
     struct stat status;
-    if (stat(files[index].c_str(), &status) != 0) continue;
-    sought_file file{index, status.st_dev, status.st_ino, {last_name_of(files[index])}};
-    char resolved[PATH_MAX];
-    if (realpath(files[index].c_str(), resolved) != nullptr) file.names.push_back(last_name_of(resolved));
-    sought.push_back(std::move(file));
+    if (stat(files[index].c_str(), &status) == 0) sought.push_back({index, status.st_dev, status.st_ino});
   }
   return sought;
 }
 
 // The file among sought that argument leads to, from the folder the
-// program runs in. Only an argument ending in one of a file's names is
-// looked up, so that the many arguments of every program cost nothing: a
-// link of another name to the file is not seen.
+// program runs in. An option ("-machine") names no file and is not looked
+// up; everything else is, whatever its name: the few arguments of a
+// program cost a lookup each.
 const sought_file* file_named_by(int proc, pid_t process, const std::string& argument,
                                  const std::vector<sought_file>& sought) {
+  if (argument.empty() || argument.starts_with('-')) return nullptr;
+  std::string path = argument.starts_with('/') ? argument : proc_path(process, "cwd/") + argument;
+  struct stat status;
+  if (fstatat(proc, path.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode)) return nullptr;
   for (const sought_file& file : sought) {
-    if (std::find(file.names.begin(), file.names.end(), last_name_of(argument)) == file.names.end()) continue;
-    std::string path = argument.starts_with('/') ? argument : proc_path(process, "cwd/") + argument;
-    struct stat status;
-    if (fstatat(proc, path.c_str(), &status, 0) == 0 && status.st_dev == file.device && status.st_ino == file.inode) {
-      return &file;
-    }
+    if (status.st_dev == file.device && status.st_ino == file.inode) return &file;
   }
   return nullptr;
 }
 
 // The file a program's command line names, an option's value after its
-// '=' too; the program itself (its first word) left out.
+// '=' too; the program itself (its first word) left out. Each argument
+// ends at its 0 byte, and the next starts after it.
 const sought_file* file_named_in(int proc, pid_t process, const std::string& command_line,
                                  const std::vector<sought_file>& sought) {
   for (std::size_t at = command_line.find('\0'); at != std::string::npos && at + 1 < command_line.size();) {
@@ -337,10 +329,12 @@ std::optional<program_naming> naming_in(int proc, DIR* processes, const std::vec
     char* end = nullptr;
     long number = std::strtol(entry->d_name, &end, 10);
     auto process = static_cast<pid_t>(number);
-    if (*end != '\0' || number <= 0 || process == self) continue;
+    // Another user's program cannot write the user's files back: its
+    // command line is not even read.
+    if (*end != '\0' || number <= 0 || process == self || !same_user(proc, process)) continue;
     std::optional<std::string> command_line = proc_file(proc, proc_path(process, "cmdline"));
     const sought_file* file = command_line ? file_named_in(proc, process, *command_line, sought) : nullptr;
-    if (file == nullptr || !same_user(proc, process)) continue;
+    if (file == nullptr) continue;
     if (!starters) starters = this_run_and_its_starters(proc);
     if (std::find(starters->begin(), starters->end(), process) != starters->end()) continue;
     return program_naming{file->index, {failure_kind::named_by_program, program_text(proc, process)}};

@@ -78,6 +78,9 @@ TEST(CassetteTape, ATapeOfPokeloadersIsReadBackForTheLinesOnIt) {
   one_byte_leaders.erase(0, 255);
   one_byte_leaders.erase(one_byte_leaders.find(std::string(255, '\x55')), 255);
   EXPECT_EQ(program_on_tape(one_byte_leaders), example);
+  // The $55 after the end-of-file block is no part of it: a tape without
+  // it is read the same.
+  EXPECT_EQ(program_on_tape(cas.substr(0, cas.size() - 1)), example);
   // Any one byte flipped, anything more or less, or another kind of file:
   // nothing is read from it.
   for (std::size_t at = 0; at < cas.size(); ++at) {

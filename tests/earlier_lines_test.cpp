@@ -305,3 +305,26 @@ TEST(EarlierLines, AKeptCopyNeverReplacesAnotherAndSaysWhereItWent) {
   EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: no name is left to keep a copy under: line.bas.bak "
                                                       "to line.bas.999.bak are taken; move some away"});
 }
+
+TEST(EarlierLines, MessagesNameWhereTheLinesTheySpeakOfCameFrom) {
+  // A warning about M.OUT on the line a taken line lands on in line.bas
+  // stays M.OUT's.
+  const std::string m_out = s_record('1', 0x37AC, {1, 2}) + "\r\n" + s_record('1', 0x37AE, {3}) + "\r\n" +
+                            s_record('9', 0x37AE, {}) + "\r\n";
+  planned entry = plan_over(m_out, {"", std::nullopt, OUR_TAPE});
+  ASSERT_EQ(entry.status, 0) << entry.printed.front();
+  EXPECT_EQ(entry.printed, (std::vector<std::string>{TAKEN_FROM_TAPE,
+                                                     "pokeloader: warning: c:/coco/as11/M.OUT:3: the program starts 2 "
+                                                     "bytes in, at $37AE: type EXEC 14252+2 to run it, not EXEC 14252"}));
+  // A refusal of the taken lines as a whole names the tape, and no line of
+  // it.
+  std::string lines = EXAMPLE_LINE_BAS;
+  for (int i = 0; i < 64; ++i) lines += std::to_string(2060 + 10 * i) + " REM" + std::string(200, 'X') + "\r\n";
+  planned refused = run_over("", std::nullopt, tape_of_text(lines));
+  EXPECT_EQ(refused.status, 1);
+  ASSERT_EQ(refused.printed.size(), 1u);
+  EXPECT_EQ(refused.printed[0].rfind("pokeloader: c:/coco/as11/line.cas: the loader (272 bytes) and your lines and "
+                                     "variables (", 0),
+            0u)
+      << refused.printed[0];
+}

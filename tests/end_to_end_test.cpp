@@ -827,35 +827,58 @@ TEST(EndToEnd, AWriteProtectedFileIsLeftAsItIsWithEveryOther) {
 TEST(EndToEnd, AFileARunningProgramNamesOnItsCommandLineIsLeftAsItIs) {
   // XRoar reads the disk whole when it starts and holds no file open; it
   // writes its copy back when it quits. A program of the user's whose
-  // command line names line.dsk, from its own working folder, is found;
-  // one naming another file, and the script that runs pokeloader, are not
-  // in the way.
+  // command line leads to line.dsk (line.cas, line.wav), from its own
+  // working folder and however it is spelled, is found; one naming
+  // another file, and the script that runs pokeloader, are not in the way.
   tool_folder folder;
   fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
-  ASSERT_EQ(folder.run("--dsk --cas").status, 0);
+  ASSERT_EQ(folder.run("--dsk --cas --wav").status, 0);
   fs::copy_file("/bin/sh", folder.home.path / "xroar");
-  const std::string tool = "'" POKELOADER_BINARY "'";
-  auto with_program_naming = [&](const std::string& argument) {
-    return run_in(folder.home.path, "((cd c:/coco && exec ../../xroar -c 'sleep 10; :' xroar -load-fd0 " + argument +
+  // A scan that never ends is a failure of its own, not a wait.
+  const std::string tool = "timeout 30 '" POKELOADER_BINARY "'";
+  auto with_program_naming = [&](const std::string& arguments) {
+    return run_in(folder.home.path, "((cd c:/coco && exec ../../xroar -c 'sleep 10; :' xroar " + arguments +
                                         ") & emulator=$!; sleep 0.3; " + tool + "; status=$?; echo $emulator >pid.txt; "
                                         "kill $emulator; exit $status)");
   };
   const auto before = files_in(folder.as11);
-  run_result refused = with_program_naming("as11/line.dsk");
+  run_result refused = with_program_naming("-load-fd0 as11/line.dsk");
   EXPECT_EQ(refused.status, 1);
   std::string pid = read_file(folder.home.path / "pid.txt");
   pid.pop_back();
   EXPECT_EQ(refused.err, "pokeloader: c:/coco/as11/line.dsk: cannot replace: xroar (process " + pid +
                              ") has line.dsk on its command line: quit it, or eject it, first\n");
   EXPECT_TRUE(files_in(folder.as11) == before);
-  // As an option's value, after its '='; the tape as the disk.
-  EXPECT_EQ(with_program_naming("--flop1=as11/line.dsk").status, 1);
-  run_result tape = with_program_naming("as11/line.cas");
-  EXPECT_EQ(tape.status, 1);
-  EXPECT_NE(tape.err.find("has line.cas on its command line"), std::string::npos) << tape.err;
-  EXPECT_EQ(with_program_naming("as11/other.dsk").status, 0);
-  // line.bas is typed in, never written back: no emulator's medium.
-  EXPECT_EQ(with_program_naming("as11/line.bas").status, 0);
+  fs::create_symlink("as11/line.dsk", folder.home.path / "c:" / "coco" / "mydisk.img");
+  fs::create_hard_link(folder.wav, folder.home.path / "c:" / "coco" / "sound");
+  struct naming_case {
+    const char* arguments;
+    const char* named;  // the file refused; none when the run goes through
+  };
+  const naming_case cases[] = {
+      // As an option's value, after its '='; the tapes as the disk.
+      {"--flop1=as11/line.dsk", "line.dsk"},
+      {"-load-tape as11/line.cas", "line.cas"},
+      {"-load-tape as11/line.wav", "line.wav"},
+      // Links of other names, and other spellings of the path.
+      {"-load-fd0 mydisk.img", "line.dsk"},
+      {"-tape=sound", "line.wav"},
+      {"-load-fd0 ./as11/../as11//line.dsk", "line.dsk"},
+      // Empty arguments and many of them: the scan goes on to the end.
+      {"'' '' -type 'RUN \"FAST\"\\r' '' -machine coco2bus as11/line.dsk", "line.dsk"},
+      {"-load-fd0 as11/other.dsk", nullptr},
+      // line.bas is typed in, never written back: no emulator's medium.
+      {"-load-text as11/line.bas", nullptr},
+  };
+  write_file(folder.as11 / "other.dsk", BLANK_DISK);
+  for (const naming_case& c : cases) {
+    run_result result = with_program_naming(c.arguments);
+    EXPECT_EQ(result.status, c.named ? 1 : 0) << c.arguments << ": " << result.err;
+    if (c.named) {
+      EXPECT_NE(result.err.find("has " + std::string(c.named) + " on its command line"), std::string::npos)
+          << c.arguments << ": " << result.err;
+    }
+  }
   run_result from_a_script =
       run_in(folder.home.path, "sh -c \"" + tool + " --dsk; :\" script c:/coco/as11/line.dsk c:/coco/as11/line.bas");
   EXPECT_EQ(from_a_script.status, 0) << from_a_script.err;

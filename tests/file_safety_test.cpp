@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -211,6 +212,8 @@ TEST(FaultInjection, EveryFailingFileSystemCallIsReportedAndKeepsTheOldLoader) {
   EXPECT_EQ(result_of("openat", ".tmp").err, at + "line.bas: cannot write: Input/output error\n");
   EXPECT_EQ(result_of("write", "NEW").err, at + "line.bas: cannot write: Input/output error\n");
   EXPECT_EQ(result_of("rename", ".tmp").err, at + "line.bas: cannot replace: Input/output error\n");
+  // The new file looked at once made: its failure says why as well.
+  EXPECT_EQ(result_of("newfstatat", "st_size=0,").err, at + "line.bas: cannot write: Input/output error\n");
   std::vector<const injected_run*> fsyncs;
   for (const injected_run& run : runs) {
     if (run.call.name == "fsync") fsyncs.push_back(&run);
@@ -555,6 +558,42 @@ TEST(FaultInjection, WhenALaterFileCannotGoInTheFilesAlreadyInPlaceGoBack) {
   EXPECT_EQ(stuck.result.err, at);
   EXPECT_EQ(stuck.line_cas, OLD_TAPE);
   EXPECT_EQ(stuck.temporaries, std::vector<std::string>{OLD_LOADER});
+}
+
+TEST(FaultInjection, NoLoopOutlastsAFailingCall) {
+  // A program that ends between the open and the read of its command line
+  // (ESRCH), a write that fails, and one interrupted: each ends its loop,
+  // the run going on, stopping, or trying again.
+  if (!strace_works()) GTEST_SKIP() << "strace (Debian package strace) cannot run here";
+  tool_folder folder;
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+  const std::string new_loader = read_file(fs::path(EXAMPLES_DIR) / "line.bas");
+  ASSERT_EQ(folder.run("--dsk").status, 0);
+  std::vector<traced_call> calls = trace_of(folder, "--dsk");
+  // From that call on ("+"), every call of its name fails alike.
+  auto failing = [&](const traced_call& call, const char* error, const char* from_on = "") {
+    write_file(folder.output, OLD_LOADER);
+    return folder.run_with("timeout 60 " + strace() + " -o /dev/null -e inject=" + call.name + ":error=" + error +
+                               ":when=" + std::to_string(call.occurrence) + from_on,
+                           "--dsk");
+  };
+  auto opened = std::find_if(calls.begin(), calls.end(), [](const traced_call& call) {
+    return call.name == "openat" && call.arguments.find("/cmdline") != std::string::npos;
+  });
+  ASSERT_NE(opened, calls.end()) << "no command line read";
+  auto read = std::find_if(opened, calls.end(), [](const traced_call& call) { return call.name == "read"; });
+  ASSERT_NE(read, calls.end());
+  run_result ended = failing(*read, "ESRCH", "+");
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(read_file(folder.output), new_loader);
+  const traced_call write = first_call(calls, "write", "NEW");
+  run_result full = failing(write, "ENOSPC");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "pokeloader: c:/coco/as11/line.bas: cannot write: the disk is full (No space left on device)\n");
+  EXPECT_EQ(read_file(folder.output), OLD_LOADER);
+  run_result interrupted = failing(write, "EINTR");
+  EXPECT_EQ(interrupted.status, 0) << interrupted.err;
+  EXPECT_EQ(read_file(folder.output), new_loader);
 }
 
 TEST(FaultInjection, OutputMessagesNameTheLoaderAndWhatToCheck) {

@@ -207,6 +207,13 @@ TEST(ProgramVariables, ADiskIsOnlyForAProgramDiskBasicCanRun) {
   EXPECT_EQ(messages_with_disk(m_out, loader + over, disk_use::already_there),
             "error pokeloader: c:/coco/as11/line.dsk: program and variables take " + taken +
                 " bytes; Disk BASIC holds 9117 after PCLEAR 1: shorten it, or move line.dsk away for tape\n");
+  // An empty string hides none of the names after it: three variables
+  // of 7 bytes and the one past them, with a line of 20 bytes and the X's.
+  const std::string strings = "2600 A$=\"\":B=1:C=2:REM" + std::string(static_cast<std::size_t>(spare - 42), 'X');
+  EXPECT_EQ(messages_with_disk(m_out, loader + strings + "\r\n", disk_use::asked).rfind("pokeloader: warning: ", 0), 0u);
+  EXPECT_EQ(messages_with_disk(m_out, loader + strings + "X\r\n", disk_use::asked),
+            "error pokeloader: c:/coco/as11/line.dsk: program and variables take " + taken +
+                " bytes; Disk BASIC holds 9117 after PCLEAR 1: shorten the program or your lines\n");
   // Without a disk the tapes still take it, under Extended BASIC.
   EXPECT_NE(messages_with_disk(m_out, loader + over, disk_use::none).find("is too large for Disk BASIC"),
             std::string::npos);
@@ -219,4 +226,18 @@ TEST(ProgramVariables, ADiskIsOnlyForAProgramDiskBasicCanRun) {
   EXPECT_EQ(messages_with_disk(too_large, "", disk_use::none),
             "error pokeloader: c:/coco/as11/M.OUT: program of 3000 bytes makes a loader of 12702 bytes, but at most "
             "12701 fit below 14252: make it smaller\n");
+}
+
+TEST(ProgramVariables, FastBasIsCountedWheneverTheDiskIsWritten) {
+  // The example with twenty lines of 230 X's: the loader needs PCLEAR 1,
+  // and FAST.BAS, which holds the same lines from 9729, needs it too,
+  // whether line.dsk was asked for or is only there.
+  const std::string m_out = read_file(std::filesystem::path(EXAMPLES_DIR) / "M.OUT");
+  std::string lines = read_file(std::filesystem::path(EXAMPLES_DIR) / "line.bas");
+  for (int i = 0; i < 20; ++i) lines += std::to_string(2060 + 10 * i) + " REM" + std::string(230, 'X') + "\r\n";
+  for (disk_use disk : {disk_use::asked, disk_use::already_there}) {
+    EXPECT_EQ(messages_with_disk(m_out, lines, disk),
+              "pokeloader: warning: the BASIC program (4992 bytes) needs PCLEAR 1 under Disk BASIC, leaving 4125 "
+              "bytes to spare; RUN \"FAST\" too\n");
+  }
 }

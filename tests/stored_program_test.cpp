@@ -368,6 +368,9 @@ TEST(StoredProgram, ALineOnlyACoco3RunsIsToldByTheKeywordItNeeds) {
       {"2060 CMPX=1:RGBA=2", ""},
       {"2060 ERR=1:ERNO=2", ""},
       {"2060 CMP(3)=1", ""},
+      // Quotes inside the subscripts hold a ':' that ends no statement.
+      {"2060 CMP(ASC(\":\"))=1", ""},
+      {"2060 WIDTH$(INSTR(A$,\":\"))=\"X\"", ""},
       {"2060 WIDTH$ = \"40\"", ""},
       {"2060 LOCATION=2", ""},
       {"2060 AT=1:PAINT(1,1),2,3", ""},

@@ -257,6 +257,18 @@ TEST(UserDisk, ATokenListWouldSpellAsAnExclamationMarkIsNeverTakenBack) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.printed, std::vector<std::string>{at + c.message});
   }
+  // A line ending in a lone $FF, a function's first byte without its
+  // second: refused, and with --overwrite kept as LIST spells it.
+  std::string stored = loader.substr(0, loader.size() - 2);
+  stored += std::string("\x01\x01\x08\x16\x87 \xFF", 7) + std::string(3, '\0');
+  planned refused = plan_for(EXAMPLE_PROGRAM, coco_saved_stored(stored), taking_back());
+  EXPECT_EQ(refused.printed, std::vector<std::string>{at + "$FF is no keyword this BASIC has (LIST shows it as !): "
+                                                           "mend it on the CoCo, or use --overwrite"});
+  output_choice overwrite;
+  overwrite.overwrite = true;
+  planned kept = plan_for(EXAMPLE_PROGRAM, coco_saved_stored(stored), overwrite);
+  ASSERT_EQ(kept.status, 0);
+  EXPECT_EQ(file_named(kept.plan, KEPT_LINE_BAS)->contents, numbered_lines(EXAMPLE_LINE_BAS) + "2070 PRINT !\r\n");
 }
 
 TEST(UserDisk, ALineTakenBackThatBasicCannotTakeIsRefusedNamingItsLineOnTheDisk) {
