@@ -203,6 +203,16 @@ void add_warning(client_section& client, const tally& lines, const std::string& 
   client.warnings.push_back({lines.first->number, message + others, message_about::line_bas});
 }
 
+// "the name FORT reads as FOR T in BASIC": where BASIC has the keyword.
+std::string name_warning(const keyword_in_name& name) {
+  std::string rest = name.name.substr(name.keyword.size());
+  std::string read_as = rest.empty() ? "the keyword " + std::string(name.keyword) : std::string(name.keyword) + " " + rest;
+  const char* where = name.added_by == basic_dialect::coco3 ? " on a CoCo 3"
+                      : name.added_by == basic_dialect::disk ? " under Disk BASIC"
+                                                              : " in BASIC";
+  return "the name " + name.name + " reads as " + read_as + where + ": rename the variable";
+}
+
 client_section kept_lines(std::vector<text_line>::const_iterator from, std::vector<text_line>::const_iterator to,
                           basic_dialect lines_for) {
   // The empty line the loader itself writes after line 2050 is its own.
@@ -213,6 +223,8 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
   tally typed_again;
   tally coco3_lines;
   std::string_view coco3_keyword;  // the first of those lines'
+  tally names_read_otherwise;
+  std::optional<keyword_in_name> read_otherwise;  // the first of those lines'
   std::map<unsigned, const text_line*> numbered;  // the last line of each number so far
   for (auto line = from; line != to; ++line) {
     client.text.append(line->text);
@@ -228,6 +240,11 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
         if (coco3_lines.first == nullptr) coco3_keyword = *keyword;
         coco3_lines.count(*line);
       }
+    }
+    // Typed in, BASIC reads the start of such a name as a keyword.
+    if (std::optional<keyword_in_name> name = keyword_in_name_of(line->text, lines_for)) {
+      if (names_read_otherwise.first == nullptr) read_otherwise = std::move(name);
+      names_read_otherwise.count(*line);
     }
     // Typed in, a line of a number already there takes its place.
     auto [earlier, first] = numbered.insert({typed.number, &*line});
@@ -246,6 +263,7 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
               "its number comes again below; BASIC keeps only the later line");
   add_warning(client, coco3_lines,
               std::string(coco3_keyword) + " is the CoCo 3's (?SN ERROR on a CoCo 2): for a CoCo 3, run with --coco3");
+  if (read_otherwise) add_warning(client, names_read_otherwise, name_warning(*read_otherwise));
   std::stable_sort(client.warnings.begin(), client.warnings.end(), [](const auto& a, const auto& b) {
     return a.place.line < b.place.line;
   });

@@ -40,11 +40,11 @@ inline constexpr basic_family BASIC_FAMILIES[] = {
 };
 // A CoCo 3 starts its programs where a CoCo 2 does, with the Disk BASIC
 // cartridge and without it (measured); it always has Super Extended
-// BASIC. Its lines are counted as they are stored with Disk BASIC there,
-// the one way measured.
+// BASIC, which without the cartridge keeps Disk BASIC's keywords as
+// letters (measured).
 inline constexpr basic_family COCO3_BASIC_FAMILIES[] = {
     {"Disk", basic_dialect::coco3, 9729, 5121},
-    {"Super Extended", basic_dialect::coco3, 7681, 3073, "no disk"},
+    {"Super Extended", basic_dialect::super_extended, 7681, 3073, "no disk"},
 };
 
 // ---- What line.bas takes once typed in ---------------------------------------

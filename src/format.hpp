@@ -129,12 +129,22 @@ inline constexpr unsigned LOADER_LINE_NUMBERS[] = {1, 2000, 2010, 2020, 2030};
 
 // ---- A program as BASIC stores it ------------------------------------------
 
-// The BASICs a program may be typed into, each holding every keyword of the
-// one before it: those of a CoCo 2, Color BASIC, Extended Color BASIC, Disk
-// Extended Color BASIC; and a CoCo 3's Super Extended Color BASIC 2.0 with
-// Disk BASIC (coco3), as the lines for a CoCo 3 are stored.
-enum class basic_dialect { color, extended, disk, coco3 };
-inline constexpr std::size_t BASIC_DIALECTS = 4;
+// The BASICs a program may be typed into, each up to coco3 holding every
+// keyword of the one before it: those of a CoCo 2, Color BASIC, Extended
+// Color BASIC, Disk Extended Color BASIC; a CoCo 3's Super Extended Color
+// BASIC 2.0 with Disk BASIC (coco3), as the lines for a CoCo 3 are stored;
+// and last the CoCo 3 without the Disk BASIC cartridge (super_extended),
+// all of coco3's keywords but Disk BASIC's (measured: it stores every line
+// as coco3 does, but where those stand).
+enum class basic_dialect { color, extended, disk, coco3, super_extended };
+inline constexpr std::size_t BASIC_DIALECTS = 5;
+
+// Whether basic has the keywords a BASIC adds: a keyword added_by lacks is
+// letters to it.
+constexpr bool has_keywords_of(basic_dialect basic, basic_dialect added_by) {
+  if (basic == basic_dialect::super_extended) return added_by != basic_dialect::disk;
+  return added_by <= basic;
+}
 
 // Once typed in, each numbered line is kept as a 2-byte link (the address of
 // the next line), its 2-byte number, both high byte first, its text with
@@ -233,6 +243,17 @@ inline constexpr std::uint8_t TOKEN_THEN = 0xA7;
 inline constexpr std::uint8_t TOKEN_EQUALS = 0xB3;
 inline constexpr std::uint8_t TOKEN_ERR = 0xEF;
 inline constexpr std::uint8_t TOKEN_BRK = 0xF0;
+// Statements whose keyword may stand right before a name and = as meant
+// (LET A=1, FOR I=1 TO 9, IF A=1 THEN, DEF FNA(X)=), and the functions that
+// are statements too (MID$(A$,1)=, TIMER=).
+inline constexpr std::uint8_t TOKEN_FOR = 0x80;
+inline constexpr std::uint8_t TOKEN_GO = 0x81;
+inline constexpr std::uint8_t TOKEN_IF = 0x85;
+inline constexpr std::uint8_t TOKEN_TO = 0xA5;
+inline constexpr std::uint8_t TOKEN_DEF = 0xB9;
+inline constexpr std::uint8_t TOKEN_LET = 0xBA;
+inline constexpr std::uint8_t FUNCTION_MID = 0x90;
+inline constexpr std::uint8_t FUNCTION_TIMER = 0x9F;
 
 // ---- BASIC's variables -------------------------------------------------------
 

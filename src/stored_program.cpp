@@ -78,7 +78,7 @@ const keyword* keyword_at(std::string_view text, basic_dialect basic) {
     candidates = &index.lists[list - 1];
   }
   for (const keyword& candidate : *candidates) {
-    if (candidate.added_by <= basic && continues_with(text, candidate.word)) return &candidate;
+    if (has_keywords_of(basic, candidate.added_by) && continues_with(text, candidate.word)) return &candidate;
   }
   return nullptr;
 }
@@ -132,7 +132,7 @@ struct cruncher {
 
   void store_keyword(const keyword& found) {
     at += found.word.size();
-    line.needs = std::max(line.needs, found.added_by);
+    line.keywords_of |= 1u << static_cast<unsigned>(found.added_by);
     if (found.function) store_token(FUNCTION_TOKEN_PREFIX);
     if (found.token == TOKEN_ELSE && !found.function) put(STATEMENT_SEPARATOR);
     store_token(found.token);
@@ -318,8 +318,21 @@ typed_line typed_line_of(std::string_view keys, basic_dialect basic) {
   return line;
 }
 
+bool stores_alike(const typed_line& line, basic_dialect basic) {
+  for (unsigned added_by = 0; added_by < BASIC_DIALECTS; ++added_by) {
+    bool used = (line.keywords_of >> added_by) & 1u;
+    if (used && !has_keywords_of(basic, static_cast<basic_dialect>(added_by))) return false;
+  }
+  return true;
+}
+
 std::array<std::string, BASIC_DIALECTS> stored_programs_by_basic(std::string_view text, int start,
                                                                  basic_dialect widest) {
+  // widest and every BASIC below it; for a CoCo 3, also the one without
+  // the disk.
+  std::vector<basic_dialect> lesser;
+  for (auto basic = static_cast<int>(widest); basic >= 0; --basic) lesser.push_back(static_cast<basic_dialect>(basic));
+  if (widest == basic_dialect::coco3) lesser.push_back(basic_dialect::super_extended);
   std::array<std::vector<stored_line>, BASIC_DIALECTS> programs;
   typed_line line;
   typed_line in_lesser;
@@ -329,14 +342,16 @@ std::array<std::string, BASIC_DIALECTS> stored_programs_by_basic(std::string_vie
     // A line that uses no keyword beyond what a lesser BASIC has: that
     // BASIC finds the same keywords at the same places, and stores it
     // alike. Only the others are typed in again.
-    for (auto basic = static_cast<int>(widest); basic >= 0; --basic) {
-      bool otherwise = line.needs > static_cast<basic_dialect>(basic);
-      if (otherwise) type_into(keys, static_cast<basic_dialect>(basic), in_lesser);
+    for (basic_dialect basic : lesser) {
+      bool otherwise = !stores_alike(line, basic);
+      if (otherwise) type_into(keys, basic, in_lesser);
       type_in(programs[static_cast<std::size_t>(basic)], otherwise ? in_lesser : line, true);
     }
   });
   std::array<std::string, BASIC_DIALECTS> stored;
-  for (auto basic = static_cast<std::size_t>(widest) + 1; basic-- > 0;) stored[basic] = linked(programs[basic], start);
+  for (basic_dialect basic : lesser) {
+    stored[static_cast<std::size_t>(basic)] = linked(programs[static_cast<std::size_t>(basic)], start);
+  }
   return stored;
 }
 
@@ -398,7 +413,7 @@ token_spelling token_at(std::string_view body, std::size_t at) {
 }
 
 bool spelt_under(const spelling& keyword, basic_dialect basic) {
-  return !keyword.word.empty() && keyword.added_by <= basic;
+  return !keyword.word.empty() && has_keywords_of(basic, keyword.added_by);
 }
 
 // A ':' the ROM stores before ELSE and ', which LIST leaves out.
@@ -488,27 +503,27 @@ std::string listing_of(std::string_view stored, basic_dialect basic) {
 
 namespace {
 
-// Whether text spells out a keyword the CoCo 3 adds anywhere: a line that
-// does not is stored alike on a CoCo 2, and looked at no further. Only
+// Whether text spells out a keyword a BASIC adds anywhere: a line that
+// does not is stored alike without it, and looked at no further. Only
 // where two letters start a keyword are the rest compared.
-bool may_hold_coco3_keyword(std::string_view keys) {
+bool may_hold_keyword_of(std::string_view keys, basic_dialect adds) {
   const keyword_index& index = keywords();
   for (std::size_t at = 0; at + 1 < keys.size(); ++at) {
     std::uint8_t list = index.list_of_pair[pair_of(keys[at], keys[at + 1]) & (128 * 128 - 1)];
     if (list == 0) continue;
     for (const keyword& candidate : index.lists[list - 1]) {
-      if (candidate.added_by == basic_dialect::coco3 && continues_with(keys.substr(at), candidate.word)) return true;
+      if (candidate.added_by == adds && continues_with(keys.substr(at), candidate.word)) return true;
     }
   }
   return false;
 }
 
-// The keyword the CoCo 3 adds whose token is at at of a body; nothing for
-// any other byte.
-std::optional<std::string_view> coco3_keyword_at(std::string_view body, std::size_t at) {
+// The keyword a BASIC adds whose token is at at of a body; nothing for any
+// other byte.
+std::optional<std::string_view> keyword_of_at(std::string_view body, std::size_t at, basic_dialect adds) {
   if (static_cast<unsigned char>(body[at]) < 0x80) return std::nullopt;
   spelling keyword = token_at(body, at).keyword;
-  if (keyword.added_by != basic_dialect::coco3) return std::nullopt;
+  if (keyword.added_by != adds) return std::nullopt;
   return keyword.word;
 }
 
@@ -517,60 +532,77 @@ std::size_t past_spaces(std::string_view body, std::size_t at) {
   return at;
 }
 
+// Past the quoted text that starts at at: after its closing quote, or at
+// the end where it has none.
+std::size_t past_quotes(std::string_view body, std::size_t at) {
+  return std::min(body.find('"', at + 1), body.size() - 1) + 1;
+}
+
 // Where the statement starting at at ends: at the next ':' outside quotes
 // (which ELSE and ' are stored after), or the line's end.
 std::size_t statement_end(std::string_view body, std::size_t at) {
-  for (; at < body.size() && body[at] != STATEMENT_SEPARATOR; ++at) {
-    if (body[at] == '"') at = std::min(body.find('"', at + 1), body.size() - 1);
-  }
-  return std::min(at, body.size());
+  while (at < body.size() && body[at] != STATEMENT_SEPARATOR) at = body[at] == '"' ? past_quotes(body, at) : at + 1;
+  return at;
 }
 
-// A statement that gives a variable its value, as a CoCo 2 stores it: a
+// Past a name at at (a capital, then capitals and digits), perhaps $, and
+// perhaps its subscripts; at itself where no name starts.
+std::size_t past_name(std::string_view text, std::size_t at) {
+  if (at >= text.size() || !is_upper(text[at])) return at;
+  while (at < text.size() && is_word_character(text[at])) ++at;
+  if (at < text.size() && text[at] == '$') ++at;
+  std::size_t open = past_spaces(text, at);
+  if (open >= text.size() || text[open] != '(') return at;
+  for (int depth = 0; open < text.size();) {
+    if (text[open] == '"') {
+      open = past_quotes(text, open);
+      continue;
+    }
+    if (text[open] == '(') ++depth;
+    if (text[open++] == ')' && --depth == 0) return open;
+  }
+  return open;
+}
+
+// A statement that gives a variable its value, as a BASIC stores it: a
 // name, perhaps $, perhaps its subscripts, then =.
 bool is_assignment(std::string_view body) {
-  std::size_t at = past_spaces(body, 0);
-  if (at >= body.size() || !is_upper(body[at])) return false;
-  while (at < body.size() && is_word_character(body[at])) ++at;
-  if (at < body.size() && body[at] == '$') ++at;
-  at = past_spaces(body, at);
-  if (at < body.size() && body[at] == '(') {
-    for (int depth = 0; at < body.size(); ++at) {
-      if (body[at] == '(') ++depth;
-      if (body[at] == ')' && --depth == 0) break;
-    }
-    at = past_spaces(body, at + 1);
-  }
-  return at < body.size() && static_cast<unsigned char>(body[at]) == TOKEN_EQUALS;
+  std::size_t start = past_spaces(body, 0);
+  std::size_t at = past_spaces(body, past_name(body, start));
+  return at != start && at < body.size() && static_cast<unsigned char>(body[at]) == TOKEN_EQUALS;
 }
 
-// The CoCo 3's keyword a statement of a CoCo 3 body starts with (or ON ERR,
-// ON BRK), unless the CoCo 2 stores the statement as giving a variable its
-// value, which it runs as meant (CMPX=1 is the name CM there).
-std::optional<std::string_view> coco3_statement(std::string_view body, std::size_t at) {
+// The BASICs that tell which of a BASIC's keywords a line needs: the one
+// it is typed into, which has them (with), and the same without them.
+struct added_keywords {
+  basic_dialect adds;
+  basic_dialect with;
+  basic_dialect without;
+};
+
+// The added keyword a statement of a body starts with (for the CoCo 3's,
+// ON ERR and ON BRK too), unless BASIC without it stores the statement as
+// giving a variable its value, which it runs as meant (CMPX=1 is the name
+// CM on a CoCo 2).
+std::optional<std::string_view> added_statement(std::string_view body, std::size_t at, const added_keywords& which) {
   if (static_cast<unsigned char>(body[at]) == TOKEN_ON) {
     std::size_t next = past_spaces(body, at + 1);
     auto token = next < body.size() ? static_cast<unsigned char>(body[next]) : 0u;
-    return token == TOKEN_ERR || token == TOKEN_BRK ? coco3_keyword_at(body, next) : std::nullopt;
+    return token == TOKEN_ERR || token == TOKEN_BRK ? keyword_of_at(body, next, which.adds) : std::nullopt;
   }
-  std::optional<std::string_view> keyword = coco3_keyword_at(body, at);
+  std::optional<std::string_view> keyword = keyword_of_at(body, at, which.adds);
   if (!keyword) return std::nullopt;
   std::string_view statement = body.substr(at, statement_end(body, at) - at);
-  if (is_assignment(typed_line_of(spelt(statement, basic_dialect::coco3), basic_dialect::disk).body)) {
-    return std::nullopt;
-  }
+  if (is_assignment(typed_line_of(spelt(statement, which.with), which.without).body)) return std::nullopt;
   return keyword;
 }
 
-}  // namespace
-
-std::optional<std::string_view> coco3_keyword_in(std::string_view keys) {
-  if (!may_hold_coco3_keyword(keys)) return std::nullopt;
-  const typed_line line = typed_line_of(keys, basic_dialect::coco3);
-  if (line.needs != basic_dialect::coco3) return std::nullopt;
-  // Only tokens are looked at: what is kept as typed (quotes, DATA,
-  // remarks) holds none, as every key is below 128.
-  std::string_view body = line.body;
+// Calls each with where every statement of a body starts, after : THEN
+// and ELSE too, until it answers something; answers that. Only tokens are
+// looked at: what is kept as typed (quotes, DATA, remarks) holds none, as
+// every key is below 128.
+template <typename Each>
+auto first_of_statements(std::string_view body, Each each) -> decltype(each(std::size_t{}, true)) {
   bool statement_starts = true;
   for (std::size_t at = 0; at < body.size();) {
     auto byte = static_cast<unsigned char>(body[at]);
@@ -578,14 +610,90 @@ std::optional<std::string_view> coco3_keyword_in(std::string_view keys) {
       ++at;
       continue;
     }
-    if (statement_starts) {
-      if (std::optional<std::string_view> keyword = coco3_statement(body, at)) return keyword;
-    } else if (byte == FUNCTION_TOKEN_PREFIX) {
-      // A function called in an expression: the CoCo 2 reads a name there.
-      if (std::optional<std::string_view> keyword = coco3_keyword_at(body, at)) return keyword;
-    }
+    if (auto found = each(at, statement_starts)) return found;
     statement_starts = byte == STATEMENT_SEPARATOR || byte == TOKEN_THEN || byte == TOKEN_ELSE;
     at += byte == FUNCTION_TOKEN_PREFIX ? 2 : 1;
   }
-  return std::nullopt;
+  return {};
+}
+
+std::optional<std::string_view> keyword_needed(std::string_view keys, const added_keywords& which) {
+  if (!may_hold_keyword_of(keys, which.adds)) return std::nullopt;
+  const typed_line line = typed_line_of(keys, which.with);
+  if (((line.keywords_of >> static_cast<unsigned>(which.adds)) & 1u) == 0) return std::nullopt;
+  const std::string_view body = line.body;
+  return first_of_statements(body, [&](std::size_t at, bool statement_starts) -> std::optional<std::string_view> {
+    if (statement_starts) return added_statement(body, at, which);
+    // A function called in an expression: BASIC without it reads a name.
+    if (static_cast<unsigned char>(body[at]) == FUNCTION_TOKEN_PREFIX) return keyword_of_at(body, at, which.adds);
+    return std::nullopt;
+  });
+}
+
+}  // namespace
+
+std::optional<std::string_view> coco3_keyword_in(std::string_view keys) {
+  return keyword_needed(keys, {basic_dialect::coco3, basic_dialect::coco3, basic_dialect::disk});
+}
+
+std::optional<std::string_view> disk_keyword_in(std::string_view keys, basic_dialect with) {
+  const basic_dialect without = with == basic_dialect::coco3 ? basic_dialect::super_extended : basic_dialect::extended;
+  return keyword_needed(keys, {basic_dialect::disk, with, without});
+}
+
+namespace {
+
+// Statements whose keyword may stand right before a name and = as meant:
+// LET A=1, FOR I=1 TO 9 (with TO), IF A=1 THEN (with THEN or GO), ON X=1
+// GOTO (with GO), PRINT A=1, DEF FNA(X)=, ELSE A=1, and MID$(A$,1)= and
+// TIMER=, which are statements of their own.
+bool meant_before_a_name(std::string_view statement) {
+  auto holds = [&](std::uint8_t token) {
+    for (std::size_t at = 0; at < statement.size(); at = statement[at] == '"' ? past_quotes(statement, at) : at + 1) {
+      if (static_cast<unsigned char>(statement[at]) == token) return true;
+    }
+    return false;
+  };
+  auto first = static_cast<unsigned char>(statement[0]);
+  if (first == FUNCTION_TOKEN_PREFIX) {
+    auto function = statement.size() > 1 ? static_cast<unsigned char>(statement[1]) : 0u;
+    return function == FUNCTION_MID || function == FUNCTION_TIMER;
+  }
+  return first == TOKEN_LET || first == TOKEN_DEF || first == TOKEN_PRINT || first == TOKEN_ELSE ||
+         (first == TOKEN_FOR && holds(TOKEN_TO)) ||
+         ((first == TOKEN_IF || first == TOKEN_ON) && (holds(TOKEN_THEN) || holds(TOKEN_GO)));
+}
+
+// The keyword at at of body, if a statement starting with it is a name
+// glued to it that is given a value: "FORT=1", "HCOLOR=3".
+std::optional<keyword_in_name> name_read_as_keyword(std::string_view body, std::size_t at, basic_dialect basic) {
+  auto byte = static_cast<unsigned char>(body[at]);
+  if (byte < 0x80) return std::nullopt;
+  spelling keyword = token_at(body, at).keyword;
+  if (keyword.word.empty() || !is_upper(keyword.word[0])) return std::nullopt;
+  std::string_view statement = body.substr(at, statement_end(body, at) - at);
+  if (meant_before_a_name(statement)) return std::nullopt;
+  // Spelt out, the statement is a name given a value: the keyword's
+  // letters, the rest of the name right after them.
+  const std::string spelt_out = spelt(statement, basic);
+  std::size_t name_end = keyword.word.size();
+  while (name_end < spelt_out.size() && is_word_character(spelt_out[name_end])) ++name_end;
+  if (name_end < spelt_out.size() && spelt_out[name_end] == STRING_TYPE) ++name_end;
+  std::size_t value = past_spaces(spelt_out, past_name(spelt_out, 0));
+  if (value >= spelt_out.size() || spelt_out[value] != '=') return std::nullopt;
+  return keyword_in_name{spelt_out.substr(0, name_end), keyword.word, keyword.added_by};
+}
+
+}  // namespace
+
+std::optional<keyword_in_name> keyword_in_name_of(std::string_view keys, basic_dialect basic) {
+  // A name is given a value only where = stands: most lines are not looked
+  // at further.
+  if (keys.find('=') == std::string_view::npos) return std::nullopt;
+  const typed_line line = typed_line_of(keys, basic);
+  const std::string_view body = line.body;
+  return first_of_statements(body, [&](std::size_t at, bool statement_starts) -> std::optional<keyword_in_name> {
+    if (!statement_starts) return std::nullopt;
+    return name_read_as_keyword(body, at, basic);
+  });
 }

@@ -21,10 +21,13 @@ struct typed_line {
   // A lower-case letter where BASIC looks for keywords and names (outside
   // quotes, REM and DATA): it takes neither in lower case.
   bool lower_case_outside_text = false;
-  // The first BASIC that has every keyword crunched: any BASIC from it up
-  // stores the line alike.
-  basic_dialect needs = basic_dialect::color;
+  // The BASICs whose keywords were crunched, a bit for each (1 << added_by):
+  // any BASIC that has them all stores the line alike.
+  unsigned keywords_of = 0;
 };
+
+// Whether basic has every keyword a line crunched: it stores it alike.
+bool stores_alike(const typed_line& line, basic_dialect basic);
 typed_line typed_line_of(std::string_view keys, basic_dialect basic);
 
 // The program that typing text (lines ending in CR LF) into basic leaves,
@@ -84,7 +87,7 @@ std::optional<unknown_token> first_unknown_token(const program_line& line, basic
 // ending in CR LF: what SAVE "LINE",A would write, as a PC keeps text.
 std::string listing_of(std::string_view stored, basic_dialect basic);
 
-// ---- Lines only a CoCo 3 runs ------------------------------------------------
+// ---- Lines that need one BASIC, and names BASIC reads otherwise ---------------
 
 // The keyword the CoCo 3 adds that a line typed into a CoCo 2 (keys, as for
 // typed_line_of()) needs: a statement that starts with one (or ON ERR, ON
@@ -94,3 +97,21 @@ std::string listing_of(std::string_view stored, basic_dialect basic);
 // the name CM there) runs there as meant, as do names that merely hold
 // such letters (XERR). Nothing when the line needs none.
 std::optional<std::string_view> coco3_keyword_in(std::string_view keys);
+
+// The same for Disk BASIC's keywords, in a line typed into with (disk, or
+// coco3 for a CoCo 3): what BASIC without the disk cartridge does not run
+// (WRITE #1,A), and not a name that holds the letters (KILLS=0).
+std::optional<std::string_view> disk_keyword_in(std::string_view keys, basic_dialect with);
+
+// A name given a value where a statement starts, that basic reads as a
+// keyword and what follows it: FORT=1 is FOR T=1, HCOLOR=3 on a CoCo 3 the
+// keyword HCOLOR. BASIC does the same when the line is typed in, and stops
+// there (?SN ERROR) or does something else. LET, FOR ... TO, IF ... THEN,
+// ON ... GOTO and PRINT, which may stand right before a name and =, are
+// taken as meant.
+struct keyword_in_name {
+  std::string name;              // as typed: "FORT"
+  std::string_view keyword;      // "FOR"
+  basic_dialect added_by = basic_dialect::color;
+};
+std::optional<keyword_in_name> keyword_in_name_of(std::string_view keys, basic_dialect basic);

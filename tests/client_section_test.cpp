@@ -195,3 +195,32 @@ TEST(ClientSection, LinesForACoco3AreItsOwnAndNeedNoWarning) {
   EXPECT_EQ(client_section_of(EXAMPLE + lines, basic_dialect::disk).warnings.size(), 1u);
   EXPECT_EQ(client_section_of(EXAMPLE + lines).warnings.size(), 1u);
 }
+
+TEST(ClientSection, ANameBasicReadsAsAKeywordIsWarnedAboutNamingTheLineAndTheName) {
+  // The machine the lines are for reads it so when they are typed in: a
+  // CoCo 2 FORT as FOR T, a CoCo 3 also CMPX as CMP X, which a CoCo 2 runs
+  // as meant.
+  const std::string lines = "2060 FORT=1\r\n2070 CMPX=1\r\n2080 TOTAL=2\r\n2090 HCOLOR=3\r\n";
+  struct machine_case {
+    basic_dialect lines_for;
+    std::vector<std::string> messages;
+  };
+  const machine_case cases[] = {
+      {basic_dialect::disk, {"the name FORT reads as FOR T in BASIC: rename the variable (1 more like it)"}},
+      {basic_dialect::coco3, {"the name FORT reads as FOR T in BASIC: rename the variable (3 more like it)"}},
+  };
+  for (const machine_case& c : cases) {
+    client_section client = client_section_of(EXAMPLE + lines, c.lines_for);
+    std::vector<std::string> messages;
+    for (const conversion_warning& warning : client.warnings) messages.push_back(warning.message);
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(client.warnings.front().place.line, 20) << "the first such line";
+  }
+  const std::string coco3_only = "2090 HCOLOR=3\r\n";
+  client_section coco3 = client_section_of(EXAMPLE + coco3_only, basic_dialect::coco3);
+  ASSERT_EQ(coco3.warnings.size(), 1u);
+  EXPECT_EQ(coco3.warnings[0].message, "the name HCOLOR reads as the keyword HCOLOR on a CoCo 3: rename the variable");
+  client_section disk = client_section_of(EXAMPLE + "2060 KILLS=0\r\n", basic_dialect::disk);
+  ASSERT_EQ(disk.warnings.size(), 1u);
+  EXPECT_EQ(disk.warnings[0].message, "the name KILLS reads as KILL S under Disk BASIC: rename the variable");
+}

@@ -410,6 +410,13 @@ TEST(CocoChecks, ACoco3HasTheSameStartsAndNoColorBasicAloneNor16K) {
     EXPECT_EQ(memory_warning(sizes).value_or(""), c.warning) << c.loader;
     if (!c.warning.empty()) expect_fits("pokeloader: warning: " + c.warning, "a CoCo 3's");
   }
+  // Without the disk cartridge Disk BASIC's keywords are letters: WRITE
+  // takes its 5 bytes there, and W and R make a variable.
+  stored_sizes write = sizes_of("", "2060 WRITE #1,A\r\n", basic_dialect::coco3);
+  const auto with_disk = static_cast<std::size_t>(basic_dialect::coco3);
+  const auto without = static_cast<std::size_t>(basic_dialect::super_extended);
+  EXPECT_EQ(write.client[without], write.client[with_disk] + 4);
+  EXPECT_EQ(write.variables[without], write.variables[with_disk] + 7);
   // Past 11165 bytes no BASIC of a CoCo 3 holds it; a program past 16121
   // is no matter to a CoCo 3.
   program_summary program;

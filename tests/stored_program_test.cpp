@@ -387,3 +387,81 @@ TEST(StoredProgram, ALineOnlyACoco3RunsIsToldByTheKeywordItNeeds) {
     EXPECT_EQ(std::string(coco3_keyword_in(c.typed).value_or("")), c.keyword) << c.typed;
   }
 }
+
+TEST(StoredProgram, ALineThatNeedsDiskBasicIsToldByTheKeywordItNeeds) {
+  // What a tape crunched for BASIC without the disk cartridge would keep as
+  // letters: Disk BASIC's statements and functions, not names that merely
+  // hold them. On a CoCo 3 the same, beside its own keywords.
+  struct need_case {
+    const char* typed;
+    const char* keyword;
+  };
+  const need_case cases[] = {
+      {"2060 WRITE #1,A", "WRITE"},
+      {"2060 OPEN \"O\",#1,\"X\":WRITE #1,A:CLOSE #1", "WRITE"},
+      {"2060 IF A=1 THEN KILL \"X.DAT\"", "KILL"},
+      {"2060 A=FREE(0)", "FREE"},
+      {"2060 PRINT LOF(1)", "LOF"},
+      {"2060 DIR", "DIR"},
+      {"2060 KILLS=0", ""},
+      {"2060 SAVED=1:LOADER$=\"X\"", ""},
+      {"2060 PRINT \"SAVE\"", ""},
+      {"2060 REM WRITE", ""},
+      {"2060 A=ASC(B$)", ""},
+  };
+  for (const need_case& c : cases) {
+    for (basic_dialect with : {basic_dialect::disk, basic_dialect::coco3}) {
+      EXPECT_EQ(std::string(disk_keyword_in(c.typed, with).value_or("")), c.keyword) << c.typed;
+    }
+  }
+  // A CoCo 3 keyword is no Disk BASIC's, and LOCATE no LOC.
+  EXPECT_EQ(disk_keyword_in("2060 LOCATE 1,2:WIDTH 40", basic_dialect::coco3), std::nullopt);
+  EXPECT_EQ(std::string(disk_keyword_in("2060 LOCATE 1,2", basic_dialect::disk).value_or("")), "LOC");
+}
+
+TEST(StoredProgram, ANameBasicReadsAsAKeywordIsToldByItsLettersAndTheKeyword) {
+  struct name_case {
+    const char* typed;
+    basic_dialect basic;
+    const char* name;     // empty where BASIC reads the line as meant
+    const char* keyword;
+  };
+  const basic_dialect disk = basic_dialect::disk;
+  const basic_dialect coco3 = basic_dialect::coco3;
+  const name_case cases[] = {
+      {"2060 FORT=1", disk, "FORT", "FOR"},
+      {"2060 TOTAL=TOTAL+1", disk, "TOTAL", "TO"},
+      {"2060 A=1:FORM$=\"X\"", disk, "FORM$", "FOR"},
+      {"2060 IF A THEN ONE=1", disk, "ONE", "ON"},
+      {"2060 KILLS=0", disk, "KILLS", "KILL"},
+      {"2060 KILLS=0", basic_dialect::extended, "", ""},
+      {"2060 CMPX=1", coco3, "CMPX", "CMP"},
+      {"2060 HCOLOR=3", coco3, "HCOLOR", "HCOLOR"},
+      {"2060 ERNO=2", coco3, "ERNO", "ERNO"},
+      {"2060 CMPX=1:HCOLOR=3", disk, "", ""},
+      {"2060 CMP(ASC(\":\"))=1", coco3, "CMP", "CMP"},
+      // Keywords that stand right before a name and = as meant.
+      {"2060 FORI=1TO9:NEXT", disk, "", ""},
+      {"2060 LETTER=1", disk, "", ""},
+      {"2060 IFA=1THEN100", disk, "", ""},
+      {"2060 IFA=1GOTO100", disk, "", ""},
+      {"2060 PRINTA=1", disk, "", ""},
+      {"2060 ?A=1", disk, "", ""},
+      {"2060 DEFFNA(X)=X*2", disk, "", ""},
+      {"2060 MID$(A$,2)=\"X\"", disk, "", ""},
+      {"2060 TIMER=0", disk, "", ""},
+      {"2060 IF A=1 THEN 10 ELSEA=2", disk, "", ""},
+      {"2060 ONX=1GOTO10,20", disk, "", ""},
+      // A space after the keyword, text, and plain names.
+      {"2060 FOR T=1", disk, "", ""},
+      {"2060 PRINT \"FORT=1\"", disk, "", ""},
+      {"2060 REM FORT=1", disk, "", ""},
+      {"2060 A=FORT", disk, "", ""},
+      {"2060 XFOR=1:LAND=2", disk, "", ""},
+  };
+  for (const name_case& c : cases) {
+    std::optional<keyword_in_name> found = keyword_in_name_of(c.typed, c.basic);
+    EXPECT_EQ(found ? found->name : "", c.name) << c.typed;
+    EXPECT_EQ(found ? std::string(found->keyword) : "", c.keyword) << c.typed;
+  }
+}
