@@ -235,10 +235,23 @@ client_section kept_lines(std::vector<text_line>::const_iterator from, std::vect
     if (typed.lower_case_outside_text) lower_case.count(*line);
     if (!typed.numbered) continue;
     // A CoCo 2 stores such a keyword as letters, and stops there.
+    bool coco3_line = false;
     if (lines_for != basic_dialect::coco3) {
       if (std::optional<std::string_view> keyword = coco3_keyword_in(line->text)) {
         if (coco3_lines.first == nullptr) coco3_keyword = *keyword;
         coco3_lines.count(*line);
+        coco3_line = true;
+      }
+    }
+    // Without the disk cartridge such a line stops with ?SN ERROR. (A
+    // CoCo 3's line on a CoCo 2 is told of as that: LOCATE is no LOC.)
+    if (!client.needs_disk && !coco3_line) {
+      if (std::optional<std::string_view> keyword = disk_keyword_in(line->text, lines_for)) {
+        client.needs_disk = conversion_warning{line->number, std::string(*keyword) + " is Disk BASIC's: the tape needs " +
+                                                                 (lines_for == basic_dialect::coco3
+                                                                      ? "the Disk BASIC cartridge to run"
+                                                                      : "Disk BASIC to run"),
+                                               message_about::line_bas};
       }
     }
     // Typed in, BASIC reads the start of such a name as a keyword.

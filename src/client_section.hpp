@@ -21,6 +21,9 @@ std::optional<file_error> read_old_loader(const std::string& path, std::string& 
 struct client_section {
   std::string text;  // its lines, each ending in CR LF; empty when it has none
   std::vector<conversion_warning> warnings;  // about line.bas, in the order of its lines
+  // The first line that needs one of Disk BASIC's keywords, and which:
+  // the tape then holds the lines for Disk BASIC.
+  std::optional<conversion_warning> needs_disk;
 };
 
 // The client section of an old line.bas's text, its lines for the BASIC

@@ -86,9 +86,24 @@ std::string rooms_text(const basic_fit& fit, bool named = true) {
 }
 
 // RUN "FAST" needs no PCLEAR 1 where FAST.BAS and its variables end
-// below 14252 from where Disk BASIC puts it.
-bool fast_fits(const stored_sizes& sizes) {
-  return families_for(sizes.lines_for).front().program_start + sizes.fast_needed() <= LOAD_ADDRESS;
+// below 14252 from where Disk BASIC puts it; CLOAD none where the tape
+// does, from there too, the least room any BASIC that runs it leaves.
+bool fits_from_disk_basic(const stored_sizes& sizes, long long needed) {
+  return families_for(sizes.lines_for).front().program_start + needed <= LOAD_ADDRESS;
+}
+
+// "; RUN "FAST" needs none", "; RUN "FAST" and CLOAD need none",
+// "; CLOAD needs none, RUN "FAST" too": what loads from the disk and the
+// tape needs of the PCLEAR 1 the loader needs.
+std::string loads_note(const stored_sizes& sizes, disk_use disk) {
+  std::vector<std::string> none;
+  std::vector<std::string> too;
+  if (disk != disk_use::none) (fits_from_disk_basic(sizes, sizes.fast_needed()) ? none : too).push_back("RUN \"FAST\"");
+  if (sizes.tape_roomiest) (fits_from_disk_basic(sizes, sizes.tape_needed()) ? none : too).push_back("CLOAD");
+  std::string note;
+  if (!none.empty()) note = "; " + listed(none) + (none.size() == 1 ? " needs none" : " need none");
+  if (!too.empty()) note += (note.empty() ? "; " : ", ") + listed(too) + " too";
+  return note;
 }
 
 // Of all BASICs, the one leaving the program the most room at its lowest
@@ -199,6 +214,29 @@ void count_fast_program(stored_sizes& sizes, std::string_view client_on_disk) {
   sizes.fast_variables = variables_size(client_on_disk, loader_variables::not_made);
 }
 
+void count_tape_program(stored_sizes& sizes, std::string_view tape, basic_dialect tape_basic, bool color_only) {
+  sizes.tape = static_cast<long long>(tape.size());
+  sizes.tape_variables = variables_size(tape, loader_variables::not_made);
+  // A tape crunched without Disk BASIC's keywords runs without the disk,
+  // with Color BASIC's alone under Color BASIC: the one of those with the
+  // most room. Crunched with them, under Disk BASIC alone.
+  const std::span<const basic_family> families = families_for(sizes.lines_for);
+  bool with_disk = tape_basic == basic_dialect::disk || tape_basic == basic_dialect::coco3;
+  sizes.tape_roomiest = with_disk ? &families.front() : color_only && families.size() > 2 ? &families[2] : &families[1];
+}
+
+void check_tape_fits(const stored_sizes& sizes, message_about tape_file) {
+  if (!sizes.tape_roomiest) return;
+  const basic_family& roomiest = *sizes.tape_roomiest;
+  const int start = lowest_start(roomiest);
+  if (start + sizes.tape_needed() <= LOAD_ADDRESS) return;
+  throw conversion_error{0,
+                         "tape program and variables: " + std::to_string(sizes.tape_needed()) + " bytes; " +
+                             roomiest.name + " BASIC holds " + std::to_string(LOAD_ADDRESS - start) +
+                             (roomiest.pclear1_start ? " after PCLEAR 1" : "") + ": shorten the program or your lines",
+                         tape_file};
+}
+
 namespace {
 
 // Only Disk BASIC runs the program on line.dsk: what does not fit it even
@@ -257,12 +295,11 @@ std::optional<std::string> memory_warning(const stored_sizes& sizes, disk_use di
     }
     return subject + too_large + "; under " + runs_under.name + " BASIC it leaves " + room + after;
   }
-  // Where the disk is written, the PCLEAR 1 is for RUN "LINE" and typing
-  // line.bas in; RUN "FAST" may do without.
-  const bool fast = disk != disk_use::none;
-  std::string fast_note = !fast ? "" : fast_fits(sizes) ? "; RUN \"FAST\" needs none" : "; RUN \"FAST\" too";
+  // Where the disk or the tape is written, the PCLEAR 1 is for RUN "LINE"
+  // and typing line.bas in; RUN "FAST" and CLOAD may do without.
+  const std::string note = loads_note(sizes, disk);
   return subject + (fit.lost.empty() ? "" : too_large + ", and ") + "needs PCLEAR 1 under " +
-         names_of(fit.pclear1) + " BASIC, leaving " + rooms_text(fit, !fast) + after + fast_note;
+         names_of(fit.pclear1) + " BASIC, leaving " + rooms_text(fit, note.empty()) + after + note;
 }
 
 std::vector<conversion_warning> coco_warnings(const program_summary& program, const stored_sizes& sizes,

@@ -76,6 +76,16 @@ struct stored_sizes {
   long long fast = 0;
   long long fast_variables = 0;
   long long fast_needed() const { return fast + fast_variables + (fast_variables > 0 ? 1 : 0); }
+
+  // The tape, when line.cas or line.wav is written: its one program as
+  // the BASIC it is crunched for stores it (the machine code carried in
+  // it, its lines after 2050), the variables those lines make with no
+  // loader run before them, and the BASIC with the most room that runs
+  // it; 0 and none without the tape.
+  long long tape = 0;
+  long long tape_variables = 0;
+  const basic_family* tape_roomiest = nullptr;
+  long long tape_needed() const { return tape + tape_variables + (tape_variables > 0 ? 1 : 0); }
 };
 
 // The BASICs of the machine the lines are for, the one that leaves the
@@ -93,6 +103,16 @@ stored_sizes sizes_of(std::string_view loader, std::string_view client, basic_di
 // sizes with FAST.BAS's counted, from the client lines as the disk's BASIC
 // (the one the lines are for) stores them.
 void count_fast_program(stored_sizes& sizes, std::string_view client_on_disk);
+
+// sizes with the tape's counted: its program (tape_program()) crunched
+// for tape_basic. color_only: the lines after 2050 use none but Color
+// BASIC's keywords, so that Color BASIC runs the tape too.
+void count_tape_program(stored_sizes& sizes, std::string_view tape, basic_dialect tape_basic, bool color_only);
+
+// Throws conversion_error, about the tape file (line.cas or line.wav),
+// when the tape's program and its variables reach 14252 from the lowest
+// start of every BASIC that runs it: the copy would overwrite it.
+void check_tape_fits(const stored_sizes& sizes, message_about tape_file);
 
 // ---- A 16K CoCo 2 -----------------------------------------------------------
 
@@ -118,7 +138,8 @@ void check_program_fits(const program_summary& program, const stored_sizes& size
 // The warning for a loader (with the user's lines) that does not fit below
 // 14252 under every BASIC at its usual start; nothing when it does. Meant
 // for what check_program_fits let through. With line.dsk written, it says
-// whether RUN "FAST" needs the PCLEAR 1 too.
+// whether RUN "FAST" needs the PCLEAR 1 too; with the tape, whether CLOAD
+// does.
 std::optional<std::string> memory_warning(const stored_sizes& sizes, disk_use disk = disk_use::none);
 
 // How far into the program its end record (or a binary file's end) starts

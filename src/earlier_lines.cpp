@@ -2,6 +2,7 @@
 
 #include "client_section.hpp"
 #include "stored_program.hpp"
+#include "tape_program.hpp"
 
 #include <algorithm>
 
@@ -24,8 +25,9 @@ conversion_warning about_line(const saved_program& home, unsigned number, const 
 // ---- What a saved program holds of the user's ----------------------------------
 
 // Told by its shape: a loader (its line 2050, the user's lines after it),
-// FAST.BAS's program (its LOADM line, then the user's), or neither.
-enum class program_form { loader, fast, unknown };
+// FAST.BAS's program (its LOADM line, then the user's), the tape's (the
+// carrier and its EXEC line, then the user's), or none of these.
+enum class program_form { loader, fast, tape, unknown };
 
 struct program_parts {
   program_form form = program_form::unknown;
@@ -43,6 +45,9 @@ program_parts parts_of(const saved_program& home, basic_dialect basic) {
   if (!lines.empty() && lines.front().body == fast_first.body) {
     parts.form = program_form::fast;
     parts.first_users = 1;
+  } else if (starts_with_carrier(lines)) {
+    parts.form = program_form::tape;
+    parts.first_users = 2;
   } else if (std::any_of(lines.begin(), lines.end(), [](const program_line& line) {
                return line.number == CLIENT_SECTION_LINE_NUMBER;
              })) {
@@ -80,8 +85,9 @@ std::optional<unsigned> renumbered_marker(const std::vector<program_line>& lines
                           "--overwrite");
 }
 
-// After FAST.BAS's first line, every line is the user's: one up to 2050
-// was renumbered on the CoCo, and would land in the loader.
+// After FAST.BAS's first line, and the tape's first two, every line is the
+// user's: one up to 2050 was renumbered on the CoCo, and would land in the
+// loader.
 void check_users_lines_follow_2050(const saved_program& home, const program_parts& parts) {
   if (parts.form == program_form::loader || parts.first_users >= parts.lines.size()) return;
   const unsigned first = parts.lines[parts.first_users].number;
@@ -146,12 +152,13 @@ program_parts checked_parts(const saved_program& home, basic_dialect basic) {
 // ---- The programs the CoCo saved ------------------------------------------------
 
 // A program the CoCo saved that holds nothing line.bas does not: FAST.BAS's
-// form with line.bas's own lines (SAVE "LINE" after RUN "FAST", nothing
-// changed). Writing over it loses nothing.
+// or the tape's form with line.bas's own lines (SAVE "LINE" after RUN
+// "FAST", CSAVE after CLOAD, nothing changed). Writing over it loses
+// nothing.
 bool holds_only_line_bas(const saved_program& home, const std::optional<std::string>& client, basic_dialect basic) {
   if (!client || !home.program) return false;
   program_parts parts = parts_of(home, basic);
-  if (parts.form != program_form::fast) return false;
+  if (parts.form != program_form::fast && parts.form != program_form::tape) return false;
   std::vector<program_line> users(parts.lines.begin() + static_cast<std::ptrdiff_t>(parts.first_users),
                                   parts.lines.end());
   const std::string own = stored_program(*client, basic, DISK_PROGRAM_START);

@@ -250,6 +250,7 @@ inline constexpr std::uint8_t TOKEN_FOR = 0x80;
 inline constexpr std::uint8_t TOKEN_GO = 0x81;
 inline constexpr std::uint8_t TOKEN_IF = 0x85;
 inline constexpr std::uint8_t TOKEN_TO = 0xA5;
+inline constexpr std::uint8_t TOKEN_SUB = 0xA6;
 inline constexpr std::uint8_t TOKEN_DEF = 0xB9;
 inline constexpr std::uint8_t TOKEN_LET = 0xBA;
 inline constexpr std::uint8_t FUNCTION_MID = 0x90;
@@ -305,6 +306,54 @@ inline constexpr std::uint8_t FILE_TYPE_BASIC = 0x00;
 inline constexpr std::uint8_t ASCII_FLAG_TOKENIZED = 0x00;
 inline constexpr std::uint8_t GAP_FLAG_CONTINUOUS = 0x00;
 inline constexpr int NAMEFILE_ADDRESS_BYTES = 4;
+
+// ---- The tape's program -----------------------------------------------------
+
+// line.cas and line.wav hold one BASIC program: line 1 a REM that carries
+// a copy routine and the machine code, line 2 the EXEC of that routine,
+// then the user's lines after 2050. CLOAD then RUN: the routine copies the
+// code to LOAD_ADDRESS and returns, and BASIC goes on with the user's
+// lines. The REM starts with CARRIER_WORD, for LIST to show.
+inline constexpr int CARRIER_LINE_NUMBER = 1;
+inline constexpr char CARRIER_WORD[] = " POKELOADER ";
+// Where BASIC keeps the address of the program's first line (TXTTAB, high
+// byte first): line 2 EXECs the routine right after line 1's REM and word,
+// wherever BASIC put the program.
+inline constexpr int TXTTAB_ADDRESS = 0x19;
+inline constexpr int EXEC_LINE_NUMBER = 2;
+
+// No byte in the carrier line is one a stored line or RENUM treats on its
+// own: 0 ends a line; RENUM reads 1, 2 and 3 anywhere as the start of a
+// packed line number, and packs the digits after GO ($81) TO or SUB, ELSE
+// ($84) and THEN ($A7). Each such value v in the machine code is the
+// escape byte, then CARRIER_FIRST_CODE plus its place in this list; the
+// escape byte itself is the code after them, and CARRIER_END ends the code.
+inline constexpr std::uint8_t CARRIER_ESCAPED[] = {0x00, 0x01, 0x02, 0x03, 0x81, 0x84, 0xA7};
+inline constexpr std::uint8_t CARRIER_FIRST_CODE = 0x10;
+inline constexpr std::uint8_t CARRIER_END = 0x1F;
+
+// The copy routine, position-independent 6809 code holding none of those
+// bytes, the escape byte at CARRIER_ESCAPE_AT; after it a table of the
+// complements of the escaped values and of the escape byte, then the code:
+//         LEAX  code,PCR      30 8C 22
+//         LDU   #14252        CE 37 AC
+//  next   LDB   ,X+           E6 80
+//         CMPB  #escape       C1 ..
+//         BNE   store         26 0C
+//         LDB   ,X+           E6 80
+//         CMPB  #CARRIER_END  C1 1F
+//         BEQ   done          27 0A
+//         LEAY  table-$10,PCR 31 8C F8
+//         LDB   B,Y           E6 A5
+//         COMB                53
+//  store  STB   ,U+           E7 C0
+//         BRA   next          20 EA
+//  done   RTS                 39
+inline constexpr std::uint8_t CARRIER_ROUTINE[] = {
+    0x30, 0x8C, 0x22, 0xCE, 0x37, 0xAC, 0xE6, 0x80, 0xC1, 0x00, 0x26, 0x0C, 0xE6, 0x80, 0xC1,
+    CARRIER_END, 0x27, 0x0A, 0x31, 0x8C, 0xF8, 0xE6, 0xA5, 0x53, 0xE7, 0xC0, 0x20, 0xEA, 0x39};
+inline constexpr std::size_t CARRIER_ESCAPE_AT = 9;
+static_assert(CARRIER_ROUTINE[4] * 256 + CARRIER_ROUTINE[5] == LOAD_ADDRESS);
 
 // ---- The tape as sound (line.wav) -------------------------------------------
 

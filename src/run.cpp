@@ -10,6 +10,7 @@
 #include "format.hpp"
 #include "program_variables.hpp"
 #include "stored_program.hpp"
+#include "tape_program.hpp"
 #include "user_disk.hpp"
 
 #include <filesystem>
@@ -18,27 +19,52 @@
 
 std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_view old_line_bas,
                                             std::string& line_bas,
-                                            const std::vector<conversion_warning>& about_lines, disk_use disk,
-                                            machine_code* code, basic_dialect lines_for) {
+                                            const std::vector<conversion_warning>& about_lines,
+                                            const loader_targets& targets, media_contents* made) {
   converted_program converted;
   converted.program = convert(m_out, converted.loader);
-  return make_loader(std::move(converted), old_line_bas, line_bas, about_lines, disk, code, lines_for);
+  return make_loader(std::move(converted), old_line_bas, line_bas, about_lines, targets, made);
 }
+
+namespace {
+
+// The BASIC the tape's lines are crunched for: with Disk BASIC's keywords
+// only where a line needs one, so that the tape runs without the disk
+// cartridge (as CLOAD does on a machine without it) wherever it can.
+basic_dialect tape_basic_for(basic_dialect lines_for, bool needs_disk) {
+  if (lines_for == basic_dialect::coco3) return needs_disk ? basic_dialect::coco3 : basic_dialect::super_extended;
+  return needs_disk ? basic_dialect::disk : basic_dialect::extended;
+}
+
+}  // namespace
 
 std::vector<conversion_warning> make_loader(converted_program converted, std::string_view old_line_bas,
                                             std::string& line_bas, const std::vector<conversion_warning>& about_lines,
-                                            disk_use disk, machine_code* code, basic_dialect lines_for) {
+                                            const loader_targets& targets, media_contents* made) {
   const program_summary& program = converted.program;
+  const basic_dialect lines_for = targets.lines_for;
   client_section client = client_section_of(old_line_bas, lines_for);
   const auto client_programs = stored_programs_by_basic(client.text, 0, lines_for);
   stored_sizes sizes = sizes_of(converted.loader, client_programs, lines_for);
-  if (disk != disk_use::none) count_fast_program(sizes, client_programs[static_cast<std::size_t>(lines_for)]);
-  check_program_fits(program, sizes, disk);
-  if (code != nullptr) *code = {program.bytes, entry_offset(program)};
+  if (targets.disk != disk_use::none) {
+    count_fast_program(sizes, client_programs[static_cast<std::size_t>(lines_for)]);
+  }
+  std::string tape;
+  if (targets.tape) {
+    tape = tape_program(program.bytes, client.text, tape_basic_for(lines_for, client.needs_disk.has_value()));
+    const auto color = static_cast<std::size_t>(basic_dialect::color);
+    const auto extended = static_cast<std::size_t>(basic_dialect::extended);
+    count_tape_program(sizes, tape, tape_basic_for(lines_for, client.needs_disk.has_value()),
+                       client_programs[color] == client_programs[extended]);
+  }
+  check_program_fits(program, sizes, targets.disk);
+  if (targets.tape) check_tape_fits(sizes, *targets.tape);
   std::vector<conversion_warning> warnings = input_warnings(program);
   warnings.insert(warnings.end(), client.warnings.begin(), client.warnings.end());
+  if (targets.tape && client.needs_disk) warnings.push_back(*client.needs_disk);
   warnings.insert(warnings.end(), about_lines.begin(), about_lines.end());
-  for (conversion_warning& warning : coco_warnings(program, sizes, disk)) warnings.push_back(std::move(warning));
+  for (conversion_warning& warning : coco_warnings(program, sizes, targets.disk)) warnings.push_back(std::move(warning));
+  if (made != nullptr) *made = {{program.bytes, entry_offset(program)}, std::move(tape)};
   line_bas += converted.loader;
   line_bas += client.text;
   return warnings;
@@ -88,14 +114,9 @@ bool tape_may_hold_the_lines(const old_files& old, const output_choice& choice) 
 
 namespace {
 
-// The BASIC the lines after 2050 are for, on the disk; and the one the tape
-// carries them for: a CoCo 2's Extended BASIC, which CLOAD finds with or
-// without the disk, or the CoCo 3's.
+// The BASIC the lines after 2050 are for, and the disk stores them for.
 basic_dialect disk_basic(const output_choice& choice) {
   return choice.coco3 ? basic_dialect::coco3 : basic_dialect::disk;
-}
-basic_dialect tape_basic(const output_choice& choice) {
-  return choice.coco3 ? basic_dialect::coco3 : basic_dialect::extended;
 }
 
 // The user's programs besides line.bas, where the lines may be taken back
@@ -174,11 +195,12 @@ std::string keep(run_plan& plan, const std::string& wanted, std::string contents
 
 // line.bas with the lines kept, messages about lines taken back pointed at
 // where they came from.
-std::string loader_with_lines(converted_program converted, const lines_after_2050& lines, disk_use disk,
-                              basic_dialect lines_for, std::vector<conversion_warning>& warnings, machine_code& code) {
+std::string loader_with_lines(converted_program converted, const lines_after_2050& lines,
+                              const loader_targets& targets, std::vector<conversion_warning>& warnings,
+                              media_contents& made) {
   std::string line_bas;
   try {
-    warnings = make_loader(std::move(converted), lines.text, line_bas, lines.warnings, disk, &code, lines_for);
+    warnings = make_loader(std::move(converted), lines.text, line_bas, lines.warnings, targets, &made);
   } catch (conversion_error& error) {
     locate_taken_line(lines.taken, error.place, error.about);
     throw;
@@ -191,15 +213,16 @@ std::string loader_with_lines(converted_program converted, const lines_after_205
 // and on disk as line.dsk, as chosen, all from the one text of line.bas:
 // on the disk LINE.BAS, its machine code as LINE.BIN, and FAST.BAS.
 std::vector<new_file> output_files(std::string line_bas, const output_choice& choice,
-                                   const std::optional<user_disk>& old_disk, const machine_code& code) {
+                                   const std::optional<user_disk>& old_disk, const media_contents& made) {
   std::vector<new_file> files;
   if (choice.cas || choice.wav) {
-    cassette_tape tape = tape_of(stored_program(line_bas, tape_basic(choice), TAPE_PROGRAM_START));
+    cassette_tape tape = tape_of(made.tape_program);
     if (choice.cas) files.push_back({CAS_PATH, cas_image(tape), true});
     if (choice.wav) files.push_back({WAV_PATH, wav_sound(tape), true});
   }
   if (choice.dsk || old_disk) {
     std::string stored = stored_program(line_bas, disk_basic(choice), DISK_PROGRAM_START);
+    const machine_code& code = made.code;
     std::string binary =
         machine_code_file(code.bytes, LOAD_ADDRESS, LOAD_ADDRESS + static_cast<int>(code.entry_offset));
     files.push_back({DSK_PATH,
@@ -283,11 +306,14 @@ run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice
   const lines_after_2050 lines = lines_for_run({old.line_bas, saved, disk_basic(choice)},
                                                {choice.take_back, choice.take_from, choice.overwrite},
                                                converted.loader);
-  const disk_use use = choice.dsk ? disk_use::asked : disk ? disk_use::already_there : disk_use::none;
+  loader_targets targets;
+  targets.disk = choice.dsk ? disk_use::asked : disk ? disk_use::already_there : disk_use::none;
+  if (choice.cas || choice.wav) targets.tape = choice.cas ? message_about::line_cas : message_about::line_wav;
+  targets.lines_for = disk_basic(choice);
   run_plan plan;
-  machine_code code;
-  std::string line_bas = loader_with_lines(std::move(converted), lines, use, disk_basic(choice), plan.warnings, code);
-  plan.files = output_files(std::move(line_bas), choice, disk, code);
+  media_contents made;
+  std::string line_bas = loader_with_lines(std::move(converted), lines, targets, plan.warnings, made);
+  plan.files = output_files(std::move(line_bas), choice, disk, made);
   keep_what_the_coco_saved(disk, lines, copies, old, choice, plan);
   keep_old_line_bas(lines, old, plan);
   return plan;

@@ -15,25 +15,45 @@
 #include <string_view>
 #include <vector>
 
+// What a run writes besides line.bas, which the program is checked
+// against and made for: line.dsk, whose program must fit Disk BASIC; the
+// tape (named by its first file, line.cas or line.wav), whose one program
+// carries the machine code; and the BASIC the lines after 2050 are for,
+// disk for a CoCo 2, coco3 for a CoCo 3.
+struct loader_targets {
+  disk_use disk = disk_use::none;
+  std::optional<message_about> tape;
+  basic_dialect lines_for = basic_dialect::disk;
+};
+
+// The program's machine code as the loader POKEs it, and how far in it
+// starts: LINE.BIN on the disk, for LOADM.
+struct machine_code {
+  std::vector<std::uint8_t> bytes;
+  long long entry_offset = 0;
+};
+
+// What line.dsk and the tape are made of, besides line.bas: the machine
+// code, and the tape's program, when the tape is written.
+struct media_contents {
+  machine_code code;
+  std::string tape_program;
+};
+
 // Converts M.OUT's contents into the new line.bas: the loader, then the
 // user's lines kept from old_line_bas (the old line.bas's text, empty when
 // there was none). Checks the program, and line.bas typed in, against the
-// CoCo.
+// CoCo, and the disk and tape written against the BASICs that run them.
 // Throws conversion_error when no line.bas may be written; otherwise
 // answers the warnings in the order they are printed: problems of M.OUT
 // first, then of the user's lines, then of the CoCo.
 // Warnings about the user's lines found before (about_lines) come after
 // those of the client section.
-// disk says whether line.dsk is written, whose program must fit Disk BASIC.
-// code, when given, gets what line.dsk's LINE.BIN is made of.
-struct machine_code;
-// lines_for is the BASIC the lines after 2050 are for: disk for a CoCo 2,
-// coco3 for a CoCo 3.
+// made, when given, gets what the disk and the tape are made of.
 std::vector<conversion_warning> make_loader(std::istream& m_out, std::string_view old_line_bas,
                                             std::string& line_bas,
                                             const std::vector<conversion_warning>& about_lines = {},
-                                            disk_use disk = disk_use::none, machine_code* code = nullptr,
-                                            basic_dialect lines_for = basic_dialect::disk);
+                                            const loader_targets& targets = {}, media_contents* made = nullptr);
 
 // M.OUT converted: what the conversion learned of the program, and its
 // loader without the user's lines.
@@ -45,14 +65,7 @@ struct converted_program {
 // make_loader for a program already converted.
 std::vector<conversion_warning> make_loader(converted_program converted, std::string_view old_line_bas,
                                             std::string& line_bas, const std::vector<conversion_warning>& about_lines,
-                                            disk_use disk, machine_code* code, basic_dialect lines_for);
-
-// The program's machine code as the loader POKEs it, and how far in it
-// starts: LINE.BIN on the disk, for LOADM.
-struct machine_code {
-  std::vector<std::uint8_t> bytes;
-  long long entry_offset = 0;
-};
+                                            const loader_targets& targets, media_contents* made);
 
 // The file a message is about, as its path is shown: M.OUT, line.bas,
 // line.dsk, or none for one about the CoCo alone.

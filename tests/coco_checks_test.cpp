@@ -437,3 +437,72 @@ TEST(CocoChecks, ACoco3HasTheSameStartsAndNoColorBasicAloneNor16K) {
   fits.lines_for = basic_dialect::disk;
   EXPECT_EQ(coco_warnings(program, fits).size(), 1u);
 }
+
+TEST(CocoChecks, CloadNeedsNoPclearWhereTheTapesProgramAndVariablesEndBelow14252) {
+  // The tape's program at 9729, Disk BASIC's start and the highest of the
+  // BASICs that run it, as FAST.BAS is counted.
+  struct tape_case {
+    long long tape;
+    long long variables;
+    long long fast;  // 0: no disk
+    const char* note;
+  };
+  const tape_case cases[] = {
+      {4523, 0, 0, "; CLOAD needs none"},
+      {4524, 0, 0, "; CLOAD too"},
+      {4516, 6, 0, "; CLOAD needs none"},
+      {4517, 6, 0, "; CLOAD too"},
+      {100, 0, 100, "; RUN \"FAST\" and CLOAD need none"},
+      {100, 0, 4524, "; CLOAD needs none, RUN \"FAST\" too"},
+      {4524, 0, 100, "; RUN \"FAST\" needs none, CLOAD too"},
+      {4524, 0, 4524, "; RUN \"FAST\" and CLOAD too"},
+  };
+  for (const tape_case& c : cases) {
+    stored_sizes sizes{200, {4400, 4400, 4400}};
+    sizes.tape = c.tape;
+    sizes.tape_variables = c.variables;
+    sizes.tape_roomiest = &BASIC_FAMILIES[1];
+    sizes.fast = c.fast;
+    const disk_use disk = c.fast ? disk_use::asked : disk_use::none;
+    const std::string warning = memory_warning(sizes, disk).value_or("");
+    EXPECT_EQ(warning.substr(warning.find(';')), c.note) << c.tape << " " << c.fast;
+    expect_fits("pokeloader: warning: " + warning, "the PCLEAR 1 warning");
+  }
+}
+
+TEST(CocoChecks, ATapeNoBasicThatRunsItHoldsIsRefusedNamingItsSize) {
+  struct fit_case {
+    basic_dialect crunched_for;
+    bool color_only;
+    basic_dialect lines_for;
+    long long most;  // what fits from the lowest start of the roomiest BASIC that runs it
+    const char* basic;
+    const char* after;
+  };
+  const fit_case cases[] = {
+      {basic_dialect::extended, true, basic_dialect::disk, 12715, "Color", ""},
+      {basic_dialect::extended, false, basic_dialect::disk, 11179, "Extended", " after PCLEAR 1"},
+      {basic_dialect::disk, false, basic_dialect::disk, 9131, "Disk", " after PCLEAR 1"},
+      {basic_dialect::super_extended, false, basic_dialect::coco3, 11179, "Super Extended", " after PCLEAR 1"},
+      {basic_dialect::coco3, false, basic_dialect::coco3, 9131, "Disk", " after PCLEAR 1"},
+  };
+  for (const fit_case& c : cases) {
+    stored_sizes sizes;
+    sizes.lines_for = c.lines_for;
+    count_tape_program(sizes, "", c.crunched_for, c.color_only);
+    for (long long tape : {c.most, c.most + 1}) {
+      sizes.tape = tape;
+      try {
+        check_tape_fits(sizes, message_about::line_wav);
+        EXPECT_EQ(tape, c.most) << c.basic;
+      } catch (const conversion_error& error) {
+        EXPECT_EQ(tape, c.most + 1) << c.basic;
+        EXPECT_EQ(error.about, message_about::line_wav);
+        EXPECT_EQ(error.message, "tape program and variables: " + std::to_string(tape) + " bytes; " + c.basic +
+                                     " BASIC holds " + std::to_string(c.most) + c.after +
+                                     ": shorten the program or your lines");
+        expect_fits("pokeloader: c:/coco/as11/line.wav: " + error.message, c.basic);
+      }
+    }
+  }
+}

@@ -307,8 +307,6 @@ TEST(EndToEnd, TapeAndDiskAreWrittenWhenAskedForOrAlreadyThereAndChangeNothingEl
       {"--dsk", false, false, true},      {"--cas --wav", true, true, false}, {"--dsk --wav --cas", true, true, true},
       {"--cas --cas", true, false, false},
   };
-  const std::string example_stored =
-      read_file(fs::path(TEST_DATA_DIR) / "cassette" / "example-stored-from-7681.bin");
   for (const input_case& input : inputs) {
     tool_folder plain;
     write_file(plain.input, input.text);
@@ -350,9 +348,7 @@ TEST(EndToEnd, TapeAndDiskAreWrittenWhenAskedForOrAlreadyThereAndChangeNothingEl
         }
         if (!written) continue;
         const std::string line_bas = read_file(folder.output);
-        const std::string stored = input.name == std::string("the example")
-                                       ? example_stored
-                                       : stored_program(line_bas, basic_dialect::extended, TAPE_PROGRAM_START);
+        const std::string stored = tape_program_of(line_bas);
         if (c.cas || planted) {
           read_tape tape = read_cas(read_file(folder.cas));
           EXPECT_EQ(tape.problem, "") << context;
@@ -391,7 +387,7 @@ TEST(EndToEnd, TheUsersLinesAreKeptAndTravelWithTheLoader) {
   EXPECT_EQ(read_file(folder.output), EXAMPLE_LINE_BAS + USER_LINES);
   read_tape tape = read_cas(read_file(folder.cas));
   EXPECT_EQ(tape.problem, "");
-  EXPECT_EQ(tape.program, stored_program(EXAMPLE_LINE_BAS + USER_LINES, basic_dialect::extended, TAPE_PROGRAM_START));
+  EXPECT_EQ(tape.program, tape_program_of(EXAMPLE_LINE_BAS + USER_LINES));
   EXPECT_NE(tape.program.find("\xA2 14252"), std::string::npos) << "EXEC 14252 is not on the tape";
   // A second run over the same M.OUT changes nothing.
   const std::string before = read_file(folder.output);
@@ -431,8 +427,7 @@ TEST(EndToEnd, LinesThatCannotBeKeptChangeNoFile) {
     EXPECT_EQ(result.err, c.err);
     if (c.status == 0) {
       EXPECT_EQ(read_file(folder.output), c.old_line_bas);
-      EXPECT_EQ(read_cas(read_file(folder.cas)).program,
-                stored_program(c.old_line_bas, basic_dialect::extended, TAPE_PROGRAM_START));
+      EXPECT_EQ(read_cas(read_file(folder.cas)).program, tape_program_of(c.old_line_bas));
     } else {
       EXPECT_EQ(read_file(folder.output), c.old_line_bas) << c.err;
       EXPECT_EQ(read_file(folder.cas), "old tape") << c.err;
@@ -578,8 +573,7 @@ TEST(EndToEnd, TheUsersDiskKeepsWhatTheCocoSavedAndGivesBackItsLines) {
   EXPECT_EQ(read_file(folder.output), line_bas);
   EXPECT_EQ(read_file(folder.as11 / "line.bas.bak"), EXAMPLE_LINE_BAS + USER_LINES);
   EXPECT_EQ(line_bas_program(read_file(folder.dsk)), stored_program(line_bas, basic_dialect::disk, DISK_PROGRAM_START));
-  EXPECT_EQ(read_cas(read_file(folder.cas)).program,
-            stored_program(line_bas, basic_dialect::extended, TAPE_PROGRAM_START));
+  EXPECT_EQ(read_cas(read_file(folder.cas)).program, tape_program_of(line_bas));
   EXPECT_FALSE(folder.temporary_left());
 
   // Nothing left to take back: the run goes on as without the option.
@@ -665,6 +659,34 @@ TEST(EndToEnd, TakeBackWithNothingToTakeBackChangesNothing) {
   }
 }
 
+TEST(EndToEnd, ATapeNoBasicHoldsIsRefusedAndChangesNoFile) {
+  // 4600 zeros, each escaped in two bytes, and a line that needs Disk
+  // BASIC: the tape's program is past what Disk BASIC holds even after
+  // PCLEAR 1, though line.bas fits Extended BASIC. Without that line the
+  // tape runs under Extended BASIC, after PCLEAR 1 as the loader does.
+  tool_folder folder;
+  write_file(folder.input, repeated_byte_program(0, 4600));
+  ASSERT_EQ(folder.run().status, 0);
+  const std::string loader = read_file(folder.output);
+  write_file(folder.output, loader + "2060 WRITE #1,1\r\n");
+  const auto before = files_in(folder.as11);
+  for (const char* option : {"--cas", "--wav"}) {
+    run_result refused = folder.run(option);
+    EXPECT_EQ(refused.status, 1) << option;
+    const std::string file = option == std::string("--cas") ? "line.cas" : "line.wav";
+    EXPECT_EQ(refused.err, "pokeloader: c:/coco/as11/" + file + ": tape program and variables: 9297 bytes; Disk "
+                           "BASIC holds 9131 after PCLEAR 1: shorten the program or your lines\n")
+        << option;
+    EXPECT_TRUE(files_in(folder.as11) == before) << option;
+  }
+  write_file(folder.output, loader + "2060 PRINT 1\r\n");
+  run_result written = folder.run("--cas");
+  EXPECT_EQ(written.status, 0);
+  EXPECT_EQ(written.err.substr(0, written.err.find('\n')),
+            "pokeloader: warning: the BASIC program (10213 bytes) is too large for Disk BASIC, and needs PCLEAR 1 "
+            "under Extended BASIC, leaving 952 bytes to spare; CLOAD too");
+}
+
 TEST(EndToEnd, AFileAnotherProgramHoldsOpenIsLeftAsItIsWithEveryOther) {
   // As an emulator holds a mounted disk (read and write) or tape (read):
   // the run is refused as Windows refuses it, every file as it was; once
@@ -708,7 +730,7 @@ TEST(EndToEnd, ADiskIsWrittenOnlyForAProgramDiskBasicCanRun) {
       {"a disk there", "--cas", true, 1, at + "shorten it, or move line.dsk away for tape\n"},
       {"no disk", "--cas", false, 0,
        "pokeloader: warning: the loader (9355 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Extended "
-       "BASIC, leaving 1810 bytes after line 2050\n"
+       "BASIC, leaving 1810 bytes after line 2050; CLOAD needs none\n"
        "pokeloader: warning: on a 16K CoCo 2 the program (to 16451, $4043) runs past the end of RAM at 16383: it "
        "needs 32K or 64K\n"},
   };

@@ -169,7 +169,7 @@ std::string messages_with_disk(const std::string& m_out, const std::string& old,
   std::string line_bas;
   try {
     std::string printed;
-    for (const conversion_warning& warning : make_loader(input, old, line_bas, {}, disk)) {
+    for (const conversion_warning& warning : make_loader(input, old, line_bas, {}, loader_targets{disk, std::nullopt, basic_dialect::disk})) {
       printed += warning_line(warning) + "\n";
     }
     return printed;

@@ -1,10 +1,13 @@
 #include "test_support.hpp"
 
+#include "tape_program.hpp"
+
 #include "conversion_run.hpp"
 #include "disk_save.hpp"
 #include "format.hpp"
 #include "run.hpp"
 #include "stored_program.hpp"
+#include "tape_program.hpp"
 #include "disk_image.hpp"
 #include "user_disk.hpp"
 
@@ -239,12 +242,30 @@ parsed_loader parse_loader(const std::string& loader) {
   return parsed;
 }
 
-std::string line_bin_of(const std::string& line_bas, long long entry) {
+namespace {
+
+// What the loader in line_bas POKEs, and the lines after it.
+std::vector<std::uint8_t> poked_by(const std::string& line_bas) {
   const std::string trailer = COCO_TRAILER;
   std::string loader = line_bas.substr(0, line_bas.find(trailer) + trailer.size());
   std::vector<std::uint8_t> bytes;
   for (int value : parse_loader(loader).values) bytes.push_back(static_cast<std::uint8_t>(value));
-  return machine_code_file(bytes, LOAD_ADDRESS, LOAD_ADDRESS + static_cast<int>(entry));
+  return bytes;
+}
+
+std::string lines_after_loader(const std::string& line_bas) {
+  const std::string trailer = COCO_TRAILER;
+  return line_bas.substr(line_bas.find(trailer) + trailer.size());
+}
+
+}  // namespace
+
+std::string line_bin_of(const std::string& line_bas, long long entry) {
+  return machine_code_file(poked_by(line_bas), LOAD_ADDRESS, LOAD_ADDRESS + static_cast<int>(entry));
+}
+
+std::string tape_program_of(const std::string& line_bas, basic_dialect basic) {
+  return tape_program(poked_by(line_bas), lines_after_loader(line_bas), basic);
 }
 
 std::string read_file(const std::filesystem::path& path) {

@@ -79,6 +79,10 @@ parsed_loader parse_loader(const std::string& loader);
 // POKEs, as SAVEM saves them from 14252, started entry bytes in.
 std::string line_bin_of(const std::string& line_bas, long long entry = 0);
 
+// The tape's program a run writes for line_bas: the bytes its loader
+// POKEs carried in line 1, its lines after 2050 crunched for basic.
+std::string tape_program_of(const std::string& line_bas, basic_dialect basic = basic_dialect::extended);
+
 // disk_with_program over the disk image as it stands: the program saved
 // into it, over a disk whose files are all pokeloader's.
 std::string saved_into(const std::string& image, const std::string& stored,

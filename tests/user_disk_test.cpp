@@ -596,7 +596,7 @@ TEST(UserDisk, WithCoco3TheDiskAndTheTapeHoldTheLinesAsTheCoco3StoresThem) {
   EXPECT_EQ(file_on(run.plan, "FAST", "BAS").substr(3),
             fast_program(stored_program(line_bas, basic_dialect::coco3, 9729), basic_dialect::coco3));
   EXPECT_EQ(program_on_tape(file_named(run.plan, CAS_PATH)->contents),
-            stored_program(line_bas, basic_dialect::coco3, TAPE_PROGRAM_START));
+            tape_program_of(line_bas, basic_dialect::super_extended));
   // The same for a CoCo 2: letters, and a warning.
   choice.coco3 = false;
   planned coco2 = plan_for(line_bas, std::nullopt, choice);
