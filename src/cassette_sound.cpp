@@ -22,9 +22,21 @@ void append_little_endian(std::string& wav, std::uint32_t number, int bytes) {
   for (int i = 0; i < bytes; ++i) wav += static_cast<char>((number >> (8 * i)) & 0xFF);
 }
 
+// The chunk pokeloader knows its own sound by, after the samples.
+constexpr std::uint32_t MARK_CHUNK_SIZE = 8 + SOUND_MARK_SIZE;
+
+void append_mark_chunk(std::string& wav, std::uint32_t mark, std::uint32_t samples) {
+  wav += SOUND_MARK_TAG;
+  append_little_endian(wav, SOUND_MARK_SIZE, 4);
+  for (int shift = 24; shift >= 0; shift -= 8) wav += static_cast<char>((mark >> shift) & 0xFF);
+  append_little_endian(wav, samples, 4);
+}
+
 void append_header(std::string& wav, std::uint32_t samples) {
   wav += "RIFF";
-  append_little_endian(wav, HEADER_SIZE_AFTER_RIFF + samples, 4);
+  // An odd number of samples is padded to an even length before the
+  // next chunk, as RIFF has it.
+  append_little_endian(wav, HEADER_SIZE_AFTER_RIFF + samples + (samples & 1) + MARK_CHUNK_SIZE, 4);
   wav += "WAVEfmt ";
   append_little_endian(wav, FORMAT_CHUNK_SIZE, 4);
   append_little_endian(wav, PCM_FORMAT, 2);
@@ -76,8 +88,11 @@ std::string wav_sound(const cassette_tape& tape) {
   append_silence(wav);
   append_tones(wav, tape.data_part, sounds);
   append_silence(wav);
+  const auto samples = static_cast<std::uint32_t>(wav.size() - WAV_HEADER_SIZE);
   std::string header;
-  append_header(header, static_cast<std::uint32_t>(wav.size() - WAV_HEADER_SIZE));
+  append_header(header, samples);
   wav.replace(0, WAV_HEADER_SIZE, header);
+  if (samples & 1) wav += '\0';
+  append_mark_chunk(wav, tape.mark, samples);
   return wav;
 }

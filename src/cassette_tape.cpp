@@ -1,7 +1,7 @@
 #include "cassette_tape.hpp"
 
-#include "format.hpp"
-#include "input_file.hpp"
+#include "crc32.hpp"
+#include "stored_program.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,53 +24,39 @@ void append_block(std::string& tape, std::uint8_t type, std::string_view data) {
   tape += static_cast<char>(LEADER_BYTE);
 }
 
-std::string namefile() {
+// The namefile block's fields after the name.
+constexpr std::size_t NAMEFILE_TYPE = sizeof TAPE_NAME - 1;
+constexpr std::size_t NAMEFILE_ASCII_FLAG = NAMEFILE_TYPE + 1;
+constexpr std::size_t NAMEFILE_ADDRESSES = NAMEFILE_ASCII_FLAG + 2;
+constexpr std::size_t NAMEFILE_SIZE = NAMEFILE_ADDRESSES + NAMEFILE_ADDRESS_BYTES;
+
+// The mark, high byte first, where a BASIC file's addresses would be.
+std::string mark_bytes(std::uint32_t mark) {
+  std::string bytes;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((mark >> shift) & 0xFF);
+  return bytes;
+}
+
+std::string namefile(std::string_view program) {
   std::string fields = TAPE_NAME;
   fields += static_cast<char>(FILE_TYPE_BASIC);
   fields += static_cast<char>(ASCII_FLAG_TOKENIZED);
   fields += static_cast<char>(GAP_FLAG_CONTINUOUS);
-  fields.append(NAMEFILE_ADDRESS_BYTES, '\0');  // no start or load address for BASIC
+  fields += mark_bytes(tape_mark_of(program));
   return fields;
 }
 
-// Far more than any tape of a program BASIC holds (about 13 KB).
-constexpr std::size_t MAX_OLD_TAPE_SIZE = std::size_t{1} << 20;
-
-// The namefile block's fields after the name.
-constexpr std::size_t NAMEFILE_TYPE = sizeof TAPE_NAME - 1;
-constexpr std::size_t NAMEFILE_ASCII_FLAG = NAMEFILE_TYPE + 1;
-constexpr std::size_t NAMEFILE_SIZE = NAMEFILE_ASCII_FLAG + 2 + NAMEFILE_ADDRESS_BYTES;
-
-unsigned char byte_at(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
-
-// The block behind the leader at at, at passed over both; false where no
-// whole block with its checksum right is there.
-bool next_block(std::string_view cas, std::size_t& at, std::uint8_t& type, std::string_view& data) {
-  std::size_t start = at;
-  while (at < cas.size() && byte_at(cas, at) == LEADER_BYTE) ++at;
-  if (at == start || at + 3 > cas.size() || byte_at(cas, at) != BLOCK_SYNC) return false;
-  type = byte_at(cas, at + 1);
-  std::size_t length = byte_at(cas, at + 2);
-  if (at + 3 + length >= cas.size()) return false;
-  data = cas.substr(at + 3, length);
-  unsigned checksum = type + static_cast<unsigned>(length);
-  for (char byte : data) checksum += static_cast<unsigned char>(byte);
-  if (byte_at(cas, at + 3 + length) != (checksum & 0xFF)) return false;
-  at += 4 + length;
-  return true;
-}
-
-bool is_basic_namefile(std::uint8_t type, std::string_view data) {
-  return type == BLOCK_NAMEFILE && data.size() == NAMEFILE_SIZE && byte_at(data, NAMEFILE_TYPE) == FILE_TYPE_BASIC &&
-         byte_at(data, NAMEFILE_ASCII_FLAG) == ASCII_FLAG_TOKENIZED;
-}
+unsigned byte_at(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
 
 }  // namespace
 
+std::uint32_t tape_mark_of(std::string_view program) { return crc32_of(program); }
+
 cassette_tape tape_of(std::string_view stored) {
   cassette_tape tape;
+  tape.mark = tape_mark_of(stored);
   append_leader(tape.name_part);
-  append_block(tape.name_part, BLOCK_NAMEFILE, namefile());
+  append_block(tape.name_part, BLOCK_NAMEFILE, namefile(stored));
   append_leader(tape.data_part);
   for (std::size_t at = 0; at < stored.size(); at += MAX_BLOCK_DATA) {
     append_block(tape.data_part, BLOCK_DATA, stored.substr(at, MAX_BLOCK_DATA));
@@ -81,24 +67,99 @@ cassette_tape tape_of(std::string_view stored) {
 
 std::string cas_image(const cassette_tape& tape) { return tape.name_part + tape.data_part; }
 
-std::optional<std::string> program_on_tape(std::string_view cas) {
-  std::size_t at = 0;
-  std::uint8_t type = 0;
-  std::string_view data;
-  if (!next_block(cas, at, type, data) || !is_basic_namefile(type, data)) return std::nullopt;
-  std::string program;
-  while (next_block(cas, at, type, data)) {
-    if (type == BLOCK_END_OF_FILE) {
-      bool only_leader = cas.find_first_not_of(static_cast<char>(LEADER_BYTE), at) == std::string_view::npos;
-      return data.empty() && only_leader ? std::optional<std::string>(program) : std::nullopt;
-    }
-    if (type != BLOCK_DATA) return std::nullopt;
-    program += data;
+tape_blocks blocks_of_cas(std::string_view cas) {
+  tape_blocks tape;
+  if (cas.empty() || byte_at(cas, 0) != LEADER_BYTE) {
+    tape.problem = "it is no tape: it does not start with a leader ($55)";
+    return tape;
   }
-  return std::nullopt;
+  for (std::size_t at = 0;;) {
+    const std::size_t leader_start = at;
+    while (at < cas.size() && byte_at(cas, at) == LEADER_BYTE) ++at;
+    if (at == cas.size() || byte_at(cas, at) != BLOCK_SYNC) {
+      tape.problem = at == cas.size() ? "it ends before its end-of-file block"
+                                      : "byte " + std::to_string(at) + " is neither leader nor a block's start";
+      return tape;
+    }
+    tape_block block;
+    block.leader = at - leader_start;
+    block.where = "at byte " + std::to_string(at - 1);
+    if (at + 3 > cas.size() || at + 4 + byte_at(cas, at + 2) > cas.size()) {
+      block.whole = false;
+      tape.blocks.push_back(block);
+      return tape;
+    }
+    block.type = static_cast<std::uint8_t>(byte_at(cas, at + 1));
+    const std::size_t length = byte_at(cas, at + 2);
+    block.data = cas.substr(at + 3, length);
+    unsigned checksum = block.type + static_cast<unsigned>(length);
+    for (char byte : block.data) checksum += static_cast<unsigned char>(byte);
+    block.checksum_right = byte_at(cas, at + 3 + length) == (checksum & 0xFF);
+    tape.blocks.push_back(block);
+    at += 4 + length;
+    if (block.type == BLOCK_END_OF_FILE && block.checksum_right) return tape;
+  }
 }
 
-std::optional<file_error> read_old_tape(const std::string& path, std::optional<std::string>& tape) {
-  return read_earlier_file(path, MAX_OLD_TAPE_SIZE, "take your lines from it",
-                           "it is over 1 MB, no tape of pokeloader's: move it away", tape);
+namespace {
+
+// What is wrong with the block at place, if anything: numbered from 1,
+// the namefile block first.
+std::string block_problem(const tape_block& block, std::size_t place) {
+  const std::string named = "block " + std::to_string(place + 1) + " (" + block.where + ")";
+  if (!block.whole) return "it ends inside " + named;
+  if (!block.checksum_right) return named + " has a wrong checksum";
+  return "";
+}
+
+std::string file_kind(unsigned type) {
+  return type == FILE_TYPE_MACHINE_CODE ? "a machine-code file" : "a data file";
+}
+
+}  // namespace
+
+tape_contents contents_of_tape(const tape_blocks& tape, basic_dialect basic) {
+  tape_contents contents;
+  const std::vector<tape_block>& blocks = tape.blocks;
+  for (std::size_t i = 0; i < blocks.size() && contents.problem.empty(); ++i) {
+    contents.problem = block_problem(blocks[i], i);
+  }
+  if (!contents.problem.empty()) return contents;
+  if (blocks.empty() || blocks[0].type != BLOCK_NAMEFILE || blocks[0].data.size() != NAMEFILE_SIZE) {
+    contents.problem = blocks.empty() ? tape.problem : "it is no tape of a file: its first block names none";
+    return contents;
+  }
+  std::string data;
+  bool ended = false;
+  for (std::size_t i = 1; i < blocks.size() && !ended; ++i) {
+    ended = blocks[i].type == BLOCK_END_OF_FILE;
+    if (!ended && blocks[i].type != BLOCK_DATA) {
+      contents.problem = "block " + std::to_string(i + 1) + " (" + blocks[i].where + ") is of no kind CLOAD reads";
+      return contents;
+    }
+    data += blocks[i].data;
+  }
+  if (!ended) {
+    contents.problem = tape.problem.empty() ? "it ends before its end-of-file block" : tape.problem;
+    return contents;
+  }
+  const std::string& name = blocks[0].data;
+  if (byte_at(name, NAMEFILE_TYPE) != FILE_TYPE_BASIC) {
+    contents.problem = "it holds " + file_kind(byte_at(name, NAMEFILE_TYPE)) + ", not a BASIC program";
+    return contents;
+  }
+  const bool ascii = byte_at(name, NAMEFILE_ASCII_FLAG) != ASCII_FLAG_TOKENIZED;
+  contents.program = ascii ? stored_program(ascii_file_text(data), basic, TAPE_PROGRAM_START) : data;
+  contents.marked = !ascii && name.substr(NAMEFILE_ADDRESSES) == mark_bytes(tape_mark_of(data)) &&
+                    name.substr(NAMEFILE_ADDRESSES) != std::string(NAMEFILE_ADDRESS_BYTES, '\0');
+  // The leader before the namefile and before the first data block, as
+  // long as pokeloader wrote them; CSAVE writes 128.
+  constexpr std::size_t LONG_LEADER = 200;
+  contents.long_leaders = blocks.size() > 1 && blocks[0].leader >= LONG_LEADER && blocks[1].leader >= LONG_LEADER;
+  return contents;
+}
+
+std::optional<std::string> program_on_tape(std::string_view cas) {
+  tape_contents contents = contents_of_tape(blocks_of_cas(cas), basic_dialect::disk);
+  return contents.problem.empty() ? contents.program : std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "disk_save.hpp"
 
+#include "crc32.hpp"
 #include "format.hpp"
 
 #include <array>
@@ -97,22 +98,6 @@ void write_sectors(std::string& disk, const std::string& contents, const std::ve
     disk.replace(at, SECTOR_SIZE, SECTOR_SIZE, '\0');
     disk.replace(at, count, contents, from, count);
   }
-}
-
-// CRC-32 (the polynomial of zip and PNG), a table made once.
-std::uint32_t crc32_of(std::string_view bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> made{};
-    for (std::uint32_t n = 0; n < made.size(); ++n) {
-      std::uint32_t c = n;
-      for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      made[n] = c;
-    }
-    return made;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (char byte : bytes) crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
 }
 
 // The entry's bytes from 16 on: pokeloader's tag, the contents' CRC-32

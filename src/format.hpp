@@ -374,6 +374,18 @@ inline constexpr std::uint8_t SILENT_SAMPLE = 128;
 inline constexpr int LEADING_SILENCE_SAMPLES = SAMPLE_RATE;
 inline constexpr int SILENCE_SAMPLES = SAMPLE_RATE / 2;
 
+// After the samples, a chunk of pokeloader's own (RIFF lets every reader
+// skip a chunk it does not know): SOUND_MARK_TAG, its length (8), the
+// tape's mark (4 bytes, high first, as on the tape) and the length of the
+// samples it vouches for (4 bytes, as RIFF's numbers, low first).
+inline constexpr char SOUND_MARK_TAG[] = "pkld";
+inline constexpr int SOUND_MARK_SIZE = 8;
+
+// The rates a recording of a tape is read at: a tone of 2400 Hz takes at
+// least 2.5 samples a cycle.
+inline constexpr unsigned LOWEST_SOUND_RATE = 6000;
+inline constexpr unsigned HIGHEST_SOUND_RATE = 192000;
+
 // ---- The Disk BASIC disk (line.dsk) ---------------------------------------
 
 // SAVE writes the program's links for where Disk BASIC keeps it; LOAD

@@ -14,6 +14,7 @@
 #include "output_file.hpp"
 #include "run.hpp"
 #include "user_disk.hpp"
+#include "user_tape.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -80,8 +81,13 @@ int main(int argc, char** argv) {
   if (choice.dsk || choice.dsk_there || choice.take_back) {
     if (auto error = read_old_disk(DSK_PATH, old.line_dsk)) return report_failure(error->path, 0, error->message);
   }
-  if (tape_may_hold_the_lines(old, choice)) {
+  // The tapes are the user's too: read to be told pokeloader's from what
+  // the CoCo saved there, and for the lines they may hold.
+  if (choice.cas_there) {
     if (auto error = read_old_tape(CAS_PATH, old.line_cas)) return report_failure(error->path, 0, error->message);
+  }
+  if (choice.wav_there) {
+    if (auto error = read_old_sound(WAV_PATH, old.line_wav)) return report_failure(error->path, 0, error->message);
   }
   run_plan plan;
   try {

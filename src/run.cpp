@@ -12,7 +12,9 @@
 #include "stored_program.hpp"
 #include "tape_program.hpp"
 #include "user_disk.hpp"
+#include "user_tape.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -103,13 +105,10 @@ output_choice with_files_already_there(output_choice asked) {
   };
   asked.cas_there = there(CAS_PATH);
   asked.cas = asked.cas || asked.cas_there;
-  asked.wav = asked.wav || there(WAV_PATH);
+  asked.wav_there = there(WAV_PATH);
+  asked.wav = asked.wav || asked.wav_there;
   asked.dsk_there = there(DSK_PATH);
   return asked;
-}
-
-bool tape_may_hold_the_lines(const old_files& old, const output_choice& choice) {
-  return choice.cas_there && !split_at_marker(old.line_bas).client;
 }
 
 namespace {
@@ -120,16 +119,43 @@ basic_dialect disk_basic(const output_choice& choice) {
 }
 
 // The user's programs besides line.bas, where the lines may be taken back
-// from, in the order the only copy of them is looked for.
-std::vector<saved_program> saved_programs(const std::optional<user_disk>& disk,
-                                          const std::optional<std::string>& tape) {
+// from, in the order the only copy of them is looked for: on the disk,
+// then on the tapes that hold one (or that pokeloader wrote, unheard).
+std::vector<saved_program> saved_programs(const std::optional<user_disk>& disk, const std::vector<user_tape>& tapes) {
   std::vector<saved_program> saved;
   if (disk && disk->line_bas) saved.push_back({message_about::line_dsk, "LINE.BAS", disk->line_bas->program,
                                                disk->line_bas->ours, ""});
   if (disk && disk->fast_bas) saved.push_back({message_about::line_dsk, "FAST.BAS", disk->fast_bas->program,
                                                disk->fast_bas->ours, ""});
-  if (tape) saved.push_back({message_about::line_cas, "line.cas", tape, true, ""});
+  for (const user_tape& tape : tapes) {
+    if (!tape.problem.empty()) continue;
+    const char* name = tape.file == message_about::line_wav ? "line.wav" : "line.cas";
+    saved.push_back({tape.file, name, tape.program, tape.ours, ""});
+  }
   return saved;
+}
+
+// The user's tapes there, each read as CLOAD reads it.
+std::vector<user_tape> user_tapes(const old_files& old, const output_choice& choice) {
+  const bool lines_wanted = choice.take_back || !split_at_marker(old.line_bas).client;
+  std::vector<user_tape> tapes;
+  if (old.line_cas) {
+    tapes.push_back(user_tape_of(message_about::line_cas, *old.line_cas, old.line_bas, disk_basic(choice), lines_wanted));
+  }
+  if (old.line_wav) {
+    tapes.push_back(user_tape_of(message_about::line_wav, *old.line_wav, old.line_bas, disk_basic(choice), lines_wanted));
+  }
+  return tapes;
+}
+
+// A file named line.cas or line.wav that is no tape pokeloader can read
+// (another file, a damaged tape, another kind of file) is never written
+// over unasked: with --overwrite it is kept first.
+void check_tapes_readable(const std::vector<user_tape>& tapes, const output_choice& choice) {
+  for (const user_tape& tape : tapes) {
+    if (tape.problem.empty() || choice.overwrite) continue;
+    throw conversion_error{0, tape.problem + ": --overwrite replaces it, kept as " + kept_tape_name(tape), tape.file};
+  }
 }
 
 // --take-back with nothing to take lines from: nothing to act on.
@@ -172,13 +198,21 @@ const std::optional<saved_file>& disk_file_of(const user_disk& disk, const saved
 }
 
 // The copy of each program the CoCo saved, under the name it would be
-// kept as.
+// kept as: one on the disk as LIST spells it, a tape as its bytes.
 void name_kept_copies(std::vector<saved_program>& saved, const std::optional<user_disk>& disk,
-                      const kept_name_check& check, kept_copies& copies) {
+                      const std::vector<user_tape>& tapes, const kept_name_check& check, kept_copies& copies) {
   copies.of_saved.resize(saved.size());
   for (std::size_t i = 0; i < saved.size(); ++i) {
-    if (saved[i].ours || saved[i].file != message_about::line_dsk) continue;
-    kept_copy copy = copy_to_keep(*disk, *disk_file_of(*disk, saved[i]), KEPT_LISTING);
+    if (saved[i].ours) continue;
+    kept_copy copy;
+    if (saved[i].file == message_about::line_dsk) {
+      copy = copy_to_keep(*disk, *disk_file_of(*disk, saved[i]), KEPT_LISTING);
+    } else {
+      const user_tape& tape = *std::find_if(tapes.begin(), tapes.end(), [&](const user_tape& each) {
+        return each.file == saved[i].file;
+      });
+      copy = {kept_tape_name(tape), tape.bytes};
+    }
     copy.name = file_name_of(name_to_keep(beside_line_bas(copy.name), copy.contents, check).path);
     saved[i].kept_as = copy.name;
     copies.of_saved[i] = std::move(copy);
@@ -235,24 +269,36 @@ std::vector<new_file> output_files(std::string line_bas, const output_choice& ch
 }
 
 // What the CoCo saved and this run writes over, kept beside line.bas
-// first: the programs whose lines are not all taken back, and LINE.BIN
-// when --overwrite writes over it.
-void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const lines_after_2050& lines,
+// first: the programs whose lines are not all taken back, and with
+// --overwrite LINE.BIN and a tape pokeloader cannot read; said once for
+// each file they were in.
+void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const std::vector<user_tape>& tapes,
+                              const std::vector<saved_program>& saved, const lines_after_2050& lines,
                               const kept_copies& copies, const old_files& old, const output_choice& choice,
                               run_plan& plan) {
-  std::vector<std::string> names;
+  std::vector<std::pair<message_about, std::string>> kept;
   for (std::size_t i : lines.keep_aside) {
     const kept_copy& copy = *copies.of_saved[i];
-    names.push_back(keep(plan, beside_line_bas(copy.name), copy.contents, old.kept_names));
+    kept.emplace_back(saved[i].file, keep(plan, beside_line_bas(copy.name), copy.contents, old.kept_names));
   }
-  if (choice.overwrite && disk && disk->line_bin && !disk->line_bin->ours) {
+  if (!choice.overwrite) return;
+  if (disk && disk->line_bin && !disk->line_bin->ours) {
     kept_copy copy = copy_to_keep(*disk, *disk->line_bin, KEPT_LISTING);
-    names.push_back(keep(plan, beside_line_bas(copy.name), std::move(copy.contents), old.kept_names));
+    kept.emplace_back(message_about::line_dsk,
+                      keep(plan, beside_line_bas(copy.name), std::move(copy.contents), old.kept_names));
   }
-  if (choice.overwrite && !names.empty()) {
-    plan.warnings.push_back({0, "--overwrite wrote over what the CoCo saved; it is kept beside line.bas as " +
-                                    listed(names),
-                             message_about::line_dsk});
+  for (const user_tape& tape : tapes) {
+    if (tape.problem.empty()) continue;
+    kept.emplace_back(tape.file, keep(plan, beside_line_bas(kept_tape_name(tape)), tape.bytes, old.kept_names));
+  }
+  for (message_about file : {message_about::line_dsk, message_about::line_cas, message_about::line_wav}) {
+    std::vector<std::string> names;
+    for (const auto& [from, name] : kept) {
+      if (from == file) names.push_back(name);
+    }
+    if (names.empty()) continue;
+    plan.warnings.push_back(
+        {0, "--overwrite wrote over what the CoCo saved; it is kept beside line.bas as " + listed(names), file});
   }
 }
 
@@ -296,13 +342,14 @@ kept_name name_to_keep(const std::string& wanted, std::string_view contents, con
 run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice& choice) {
   std::optional<user_disk> disk;
   if (old.line_dsk) disk = user_disk_of(*old.line_dsk, old.line_bas, disk_basic(choice));
-  const std::optional<std::string> tape = old.line_cas ? program_on_tape(*old.line_cas) : std::nullopt;
-  std::vector<saved_program> saved = saved_programs(disk, tape);
+  const std::vector<user_tape> tapes = user_tapes(old, choice);
+  std::vector<saved_program> saved = saved_programs(disk, tapes);
   check_something_to_take_back(saved, choice);
+  check_tapes_readable(tapes, choice);
   converted_program converted;
   converted.program = convert(m_out, converted.loader);
   kept_copies copies;
-  name_kept_copies(saved, disk, old.kept_names, copies);
+  name_kept_copies(saved, disk, tapes, old.kept_names, copies);
   const lines_after_2050 lines = lines_for_run({old.line_bas, saved, disk_basic(choice)},
                                                {choice.take_back, choice.take_from, choice.overwrite},
                                                converted.loader);
@@ -314,7 +361,7 @@ run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice
   media_contents made;
   std::string line_bas = loader_with_lines(std::move(converted), lines, targets, plan.warnings, made);
   plan.files = output_files(std::move(line_bas), choice, disk, made);
-  keep_what_the_coco_saved(disk, lines, copies, old, choice, plan);
+  keep_what_the_coco_saved(disk, tapes, saved, lines, copies, old, choice, plan);
   keep_old_line_bas(lines, old, plan);
   return plan;
 }

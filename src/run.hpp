@@ -89,7 +89,8 @@ struct output_choice {
   bool overwrite = false;
   bool coco3 = false;      // the program is for a CoCo 3: its lines stored as its BASIC stores them
   bool dsk_there = false;  // there, asked for or not: written as well, and read to be saved into
-  bool cas_there = false;  // there, asked for or not: written as well, and may hold lines to take back
+  bool cas_there = false;  // there, asked for or not: written as well, and read, as the user's tape
+  bool wav_there = false;
 };
 
 // The files asked for, and those of them already there: every run writes
@@ -104,13 +105,14 @@ enum class name_use { free, same_contents, taken };
 using kept_name_check = std::function<name_use(const std::string& path, std::string_view contents)>;
 
 // What a run finds of its earlier files: the old line.bas's text (empty
-// when there is none), the old line.dsk, when there is one, and the old
-// line.cas, when it is read; and what holds the names copies would be kept
-// under (none, unless told).
+// when there is none), the old line.dsk, line.cas and line.wav, those
+// there; and what holds the names copies would be kept under (none,
+// unless told).
 struct old_files {
   std::string line_bas;
   std::optional<std::string> line_dsk;
   std::optional<std::string> line_cas;
+  std::optional<std::string> line_wav;
   kept_name_check kept_names = [](const std::string&, std::string_view) { return name_use::free; };
 };
 
@@ -123,10 +125,6 @@ struct kept_name {
   bool already_there = false;  // holding these very contents: left as it is
 };
 kept_name name_to_keep(const std::string& wanted, std::string_view contents, const kept_name_check& check);
-
-// Whether the old line.cas is to be read: it is there, and line.bas holds
-// no line 2050 to keep lines after, so the tape may hold the only copy.
-bool tape_may_hold_the_lines(const old_files& old, const output_choice& choice);
 
 // Everything a run writes, and the warnings to print once it is in place.
 struct run_plan {

@@ -355,6 +355,12 @@ std::array<std::string, BASIC_DIALECTS> stored_programs_by_basic(std::string_vie
   return stored;
 }
 
+std::string ascii_file_text(std::string_view ascii) {
+  std::string text;
+  for (char c : ascii) c == ASCII_FILE_LINE_END ? text += LINE_BREAK : text += c;
+  return text;
+}
+
 long long stored_size(std::string_view text, basic_dialect basic) {
   return size_of(typed_program(text, basic, false));
 }

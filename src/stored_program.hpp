@@ -37,6 +37,10 @@ typed_line typed_line_of(std::string_view keys, basic_dialect basic);
 // is VARTAB - TXTTAB.
 std::string stored_program(std::string_view text, basic_dialect basic, int start);
 
+// An ASCII BASIC file (SAVE "LINE",A, CSAVE "LINE",A) as LOAD and CLOAD
+// type it: every CR ends a line; what follows the last is never typed.
+std::string ascii_file_text(std::string_view ascii);
+
 // The bytes text takes once typed into basic (VARTAB - TXTTAB).
 long long stored_size(std::string_view text, basic_dialect basic);
 

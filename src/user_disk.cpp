@@ -12,20 +12,12 @@ namespace {
 // Far more than any disk image: one this large is named by that alone.
 constexpr std::size_t MAX_OLD_DISK_SIZE = std::size_t{4} << 20;
 
-// An ASCII file as LOAD types it: every CR ends a line; what follows the
-// last is never typed.
-std::string typed_text_of(std::string_view ascii) {
-  std::string text;
-  for (char c : ascii) c == ASCII_FILE_LINE_END ? text += LINE_BREAK : text += c;
-  return text;
-}
-
 // The program LOAD makes of a BASIC file, as it sits in memory; nothing
 // for a file of another type.
 std::optional<std::string> program_of(std::string_view disk, const disk_entry& file, basic_dialect basic) {
   if (file.type != FILE_TYPE_BASIC) return std::nullopt;
   std::string contents = contents_of(disk, file);
-  if (file.ascii_flag == ASCII_FLAG_ASCII) return stored_program(typed_text_of(contents), basic, DISK_PROGRAM_START);
+  if (file.ascii_flag == ASCII_FLAG_ASCII) return stored_program(ascii_file_text(contents), basic, DISK_PROGRAM_START);
   return contents.substr(std::min<std::size_t>(contents.size(), TOKENIZED_FILE_HEADER));
 }
 

@@ -20,9 +20,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // The wave as a sound card, cable or editor that turns it over plays it:
-// every sample mirrored about the middle level, the header as it was.
+// every sample mirrored about the middle level, the header and the chunk
+// after the samples as they were.
 std::string upside_down(std::string wav) {
-  for (std::size_t at = 44; at < wav.size(); ++at) {
+  const std::size_t samples = static_cast<unsigned char>(wav[40]) | static_cast<unsigned char>(wav[41]) << 8 |
+                              static_cast<unsigned char>(wav[42]) << 16 | static_cast<unsigned char>(wav[43]) << 24;
+  for (std::size_t at = 44; at < 44 + samples; ++at) {
     wav[at] = static_cast<char>(256 - static_cast<unsigned char>(wav[at]));
   }
   return wav;
@@ -72,7 +75,8 @@ TEST(CassetteSound, TheLargestLoaderStaysWellUnderOneMegabyte) {
   std::string stored = stored_program(largest, basic_dialect::extended, TAPE_PROGRAM_START);
   ASSERT_EQ(stored.size(), 12701u);
   std::string cas = cas_image(tape_of(stored));
-  std::size_t longest = 44 + 9600 + 2 * 4800 + 8 * 8 * cas.size();
+  // The samples, a pad byte, and pokeloader's chunk after them.
+  std::size_t longest = 44 + 9600 + 2 * 4800 + 8 * 8 * cas.size() + 1 + 16;
   EXPECT_LT(longest, 1000000u);
   std::string wav = wav_sound(tape_of(stored));
   EXPECT_LE(wav.size(), longest);

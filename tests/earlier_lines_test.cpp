@@ -51,7 +51,7 @@ const char NO_LOADER_KEPT[] =
 
 planned run_over(const std::string& line_bas, const std::optional<std::string>& disk,
                  const std::optional<std::string>& tape = std::nullopt, const output_choice& choice = {}) {
-  return plan_over(EXAMPLE_M_OUT, {line_bas, disk, tape}, choice);
+  return plan_over(EXAMPLE_M_OUT, {line_bas, disk, tape, std::nullopt}, choice);
 }
 
 std::string contents_or_none(const run_plan& plan, const std::string& path) {
@@ -132,8 +132,6 @@ TEST(EarlierLines, WithNoLineBasOnTheDiskTheTapesLinesAreTakenBack) {
       {"a disk without LINE.BAS", read_file(fs::path(TEST_DATA_DIR) / "basic" / "blank.dsk"), OUR_TAPE, WITH_LINES,
        {TAKEN_FROM_TAPE}},
       {"a tape of 1.2.0", std::nullopt, short_leaders, WITH_LINES, {TAKEN_FROM_TAPE}},
-      // None of pokeloader's: nothing there to take back.
-      {"another file", std::nullopt, "old tape\n", EXAMPLE_LINE_BAS, {}},
       {"no lines after 2050", std::nullopt, tape_of_text(EXAMPLE_LINE_BAS), EXAMPLE_LINE_BAS, {}},
       // The lines taken back get every check, named by their line there.
       {"lower case", std::nullopt, tape_of_text(EXAMPLE_LINE_BAS + "2060 print\r\n"),
@@ -149,6 +147,12 @@ TEST(EarlierLines, WithNoLineBasOnTheDiskTheTapesLinesAreTakenBack) {
     EXPECT_EQ(contents_or_none(run.plan, OUTPUT_PATH), c.line_bas) << c.what;
     EXPECT_EQ(run.printed, c.printed) << c.what;
   }
+  // Another file under its name: never read as lines, never written over
+  // unasked.
+  planned other = run_over("", std::nullopt, "old tape\n");
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.printed, std::vector<std::string>{"pokeloader: c:/coco/as11/line.cas: it is no tape: it does not start "
+                                                    "with a leader ($55): --overwrite replaces it, kept as line.cas.bak"});
   // A token no BASIC has, as only another tool stores it: never taken back.
   std::string stored = stored_program(EXAMPLE_LINE_BAS, basic_dialect::extended, TAPE_PROGRAM_START);
   stored.resize(stored.size() - 2);
@@ -271,7 +275,7 @@ TEST(EarlierLines, AKeptCopyNeverReplacesAnotherAndSaysWhereItWent) {
        "line.bas.1.bak", false},
   };
   for (const name_case& c : cases) {
-    old_files old{old_line_bas, COCOS_DISK, std::nullopt, folder_holding(c.there)};
+    old_files old{old_line_bas, COCOS_DISK, std::nullopt, std::nullopt, folder_holding(c.there)};
     planned run = plan_over(EXAMPLE_M_OUT, old, take_back);
     ASSERT_EQ(run.status, 0) << c.what << ": " << run.printed.front();
     EXPECT_EQ(run.printed, std::vector<std::string>{kept + c.name}) << c.what;
@@ -287,7 +291,7 @@ TEST(EarlierLines, AKeptCopyNeverReplacesAnotherAndSaysWhereItWent) {
   output_choice overwrite;
   overwrite.overwrite = true;
   planned over = plan_over(EXAMPLE_M_OUT,
-                           {WITH_LINES, disk, std::nullopt,
+                           {WITH_LINES, disk, std::nullopt, std::nullopt,
                             folder_holding({{"c:/coco/as11/LINE.BAS.txt", "an earlier listing\r\n"}})},
                            overwrite);
   ASSERT_EQ(over.status, 0) << over.printed.front();
@@ -300,7 +304,7 @@ TEST(EarlierLines, AKeptCopyNeverReplacesAnotherAndSaysWhereItWent) {
   // Every name taken: refused, nothing written.
   std::map<std::string, std::string> full{{bak, "x"}};
   for (int i = 1; i <= 999; ++i) full.emplace("c:/coco/as11/line.bas." + std::to_string(i) + ".bak", "x");
-  planned refused = plan_over(EXAMPLE_M_OUT, {old_line_bas, COCOS_DISK, std::nullopt, folder_holding(full)}, take_back);
+  planned refused = plan_over(EXAMPLE_M_OUT, {old_line_bas, COCOS_DISK, std::nullopt, std::nullopt, folder_holding(full)}, take_back);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: no name is left to keep a copy under: line.bas.bak "
                                                       "to line.bas.999.bak are taken; move some away"});
@@ -311,7 +315,7 @@ TEST(EarlierLines, MessagesNameWhereTheLinesTheySpeakOfCameFrom) {
   // stays M.OUT's.
   const std::string m_out = s_record('1', 0x37AC, {1, 2}) + "\r\n" + s_record('1', 0x37AE, {3}) + "\r\n" +
                             s_record('9', 0x37AE, {}) + "\r\n";
-  planned entry = plan_over(m_out, {"", std::nullopt, OUR_TAPE});
+  planned entry = plan_over(m_out, {"", std::nullopt, OUR_TAPE, std::nullopt});
   ASSERT_EQ(entry.status, 0) << entry.printed.front();
   EXPECT_EQ(entry.printed, (std::vector<std::string>{TAKEN_FROM_TAPE,
                                                      "pokeloader: warning: c:/coco/as11/M.OUT:3: the program starts 2 "

@@ -1,7 +1,10 @@
 // Runs the built pokeloader the way a user does: from a folder that holds
 // c:/coco/as11, with nothing on the command line that matters.
+#include "cassette_sound.hpp"
+#include "cassette_tape.hpp"
 #include "format.hpp"
 #include "stored_program.hpp"
+#include "tape_program.hpp"
 #include "tape_reading.hpp"
 #include "test_support.hpp"
 #include "tool_folder.hpp"
@@ -28,6 +31,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string BLANK_DISK = read_file(fs::path(TEST_DATA_DIR) / "basic" / "blank.dsk");
+// The tape of an earlier run, of another program: pokeloader's own, so
+// that a run writes over it.
+const std::string EARLIER_TAPE = cas_image(tape_of(tape_program({0x39}, "", basic_dialect::extended)));
+const std::string EARLIER_SOUND = wav_sound(tape_of(tape_program({0x39}, "", basic_dialect::extended)));
 
 }  // namespace
 
@@ -321,9 +328,10 @@ TEST(EndToEnd, TapeAndDiskAreWrittenWhenAskedForOrAlreadyThereAndChangeNothingEl
         write_file(folder.input, input.text);
         write_file(folder.output, OLD_LOADER);
         const std::pair<fs::path, bool> outputs[] = {{folder.cas, c.cas}, {folder.wav, c.wav}, {folder.dsk, c.dsk}};
-        // An old disk must be one: a blank disk, as DSKINI leaves it.
+        // An old disk must be one: a blank disk, as DSKINI leaves it; an
+        // old tape an earlier run's.
         auto old_text = [](const fs::path& path) {
-          return path.extension() == ".dsk" ? BLANK_DISK : "old " + path.filename().string();
+          return path.extension() == ".dsk" ? BLANK_DISK : path.extension() == ".cas" ? EARLIER_TAPE : EARLIER_SOUND;
         };
         for (const auto& [path, asked] : outputs) {
           if (planted || asked) write_file(path, old_text(path));
@@ -420,8 +428,8 @@ TEST(EndToEnd, LinesThatCannotBeKeptChangeNoFile) {
     tool_folder folder;
     fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
     write_file(folder.output, c.old_line_bas);
-    write_file(folder.cas, "old tape");
-    write_file(folder.wav, "old sound");
+    write_file(folder.cas, EARLIER_TAPE);
+    write_file(folder.wav, EARLIER_SOUND);
     run_result result = folder.run("--cas --wav");
     EXPECT_EQ(result.status, c.status) << c.err;
     EXPECT_EQ(result.err, c.err);
@@ -430,8 +438,8 @@ TEST(EndToEnd, LinesThatCannotBeKeptChangeNoFile) {
       EXPECT_EQ(read_cas(read_file(folder.cas)).program, tape_program_of(c.old_line_bas));
     } else {
       EXPECT_EQ(read_file(folder.output), c.old_line_bas) << c.err;
-      EXPECT_EQ(read_file(folder.cas), "old tape") << c.err;
-      EXPECT_EQ(read_file(folder.wav), "old sound") << c.err;
+      EXPECT_TRUE(read_file(folder.cas) == EARLIER_TAPE) << c.err;
+      EXPECT_TRUE(read_file(folder.wav) == EARLIER_SOUND) << c.err;
     }
     EXPECT_FALSE(folder.temporary_left()) << c.err;
   }
@@ -738,7 +746,7 @@ TEST(EndToEnd, ADiskIsWrittenOnlyForAProgramDiskBasicCanRun) {
     tool_folder folder;
     write_file(folder.input, m_out);
     write_file(folder.output, OLD_LOADER);
-    write_file(folder.cas, "old tape");
+    write_file(folder.cas, EARLIER_TAPE);
     if (c.disk_there) fs::copy_file(BASIC_DATA + "blank.dsk", folder.dsk);
     const auto before = files_in(folder.as11);
     run_result result = folder.run(c.arguments);

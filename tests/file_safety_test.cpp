@@ -3,7 +3,10 @@
 // middle of a run, runs overlapping in one folder while a reader watches
 // line.bas, and a console that stopped listening. Whatever happens, line.bas
 // is one complete loader and the exit status tells the truth.
+#include "cassette_sound.hpp"
+#include "cassette_tape.hpp"
 #include "console_width.hpp"
+#include "tape_program.hpp"
 #include "test_support.hpp"
 #include "tool_folder.hpp"
 
@@ -269,8 +272,10 @@ TEST(FaultInjection, EveryFailingFileSystemCallIsReportedAndKeepsTheOldLoader) {
 
 namespace {
 
-const char OLD_TAPE[] = "old tape\n";
-const char OLD_SOUND[] = "old sound\n";
+// The tape of an earlier run, of another program: pokeloader's own, so
+// that a run writes over it.
+const std::string OLD_TAPE = cas_image(tape_of(tape_program({0x39}, "", basic_dialect::extended)));
+const std::string OLD_SOUND = wav_sound(tape_of(tape_program({0x39}, "", basic_dialect::extended)));
 // A user's disk: the example with 2060 EXEC 14252 saved on the CoCo as
 // LINE.BAS, with DONE.BAS beside it.
 const std::string OLD_DISK = read_file(fs::path(TEST_DATA_DIR) / "basic" / "user-disk-before.dsk");

@@ -269,7 +269,7 @@ std::vector<std::string> printed_for_disk(const std::string& disk, const output_
   std::istringstream m_out(read_file(std::filesystem::path(EXAMPLES_DIR) / "M.OUT"));
   std::vector<std::string> lines;
   try {
-    for (const conversion_warning& warning : plan_run(m_out, {old_line_bas, disk, std::nullopt}, choice).warnings) {
+    for (const conversion_warning& warning : plan_run(m_out, {old_line_bas, disk, std::nullopt, std::nullopt}, choice).warnings) {
       lines.push_back(warning_line(warning));
     }
   } catch (const conversion_error& error) {

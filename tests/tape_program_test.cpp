@@ -210,7 +210,7 @@ planned tape_run(const std::string& line_bas, bool coco3 = false) {
   output_choice choice;
   choice.cas = true;
   choice.coco3 = coco3;
-  return plan_over(EXAMPLE_M_OUT, {line_bas, std::nullopt, std::nullopt}, choice);
+  return plan_over(EXAMPLE_M_OUT, {line_bas, std::nullopt, std::nullopt, std::nullopt}, choice);
 }
 
 }  // namespace
@@ -250,7 +250,7 @@ TEST(TapeProgram, TheLinesAreCrunchedForTheBasicTheyNeed) {
   // the tape nothing is said of it.
   output_choice disk;
   disk.dsk = true;
-  planned no_tape = plan_over(EXAMPLE_M_OUT, {EXAMPLE_LINE_BAS + "2060 WRITE #1,1\r\n", std::nullopt, std::nullopt}, disk);
+  planned no_tape = plan_over(EXAMPLE_M_OUT, {EXAMPLE_LINE_BAS + "2060 WRITE #1,1\r\n", std::nullopt, std::nullopt, std::nullopt}, disk);
   EXPECT_TRUE(no_tape.printed.empty());
 }
 
@@ -262,7 +262,7 @@ TEST(TapeProgram, ATapeOfPokeloadersGivesItsLinesBack) {
   ASSERT_EQ(written.status, 0);
   const std::string cas = file_named(written.plan, CAS_PATH)->contents;
   EXPECT_EQ(program_on_tape(cas), tape_program_of(EXAMPLE_LINE_BAS + lines, basic_dialect::disk));
-  planned taken = plan_over(EXAMPLE_M_OUT, {"", std::nullopt, cas});
+  planned taken = plan_over(EXAMPLE_M_OUT, {"", std::nullopt, cas, std::nullopt});
   ASSERT_EQ(taken.status, 0) << taken.printed.front();
   EXPECT_EQ(file_named(taken.plan, OUTPUT_PATH)->contents, EXAMPLE_LINE_BAS + lines);
   EXPECT_EQ(taken.printed.back(), "pokeloader: warning: c:/coco/as11/line.cas: line.bas had none of your lines after "

@@ -43,13 +43,24 @@ std::uint32_t little_endian(const std::string& text, std::size_t at, int bytes) 
   return number;
 }
 
+// The samples, then, after a pad byte where their number is odd, a chunk
+// of pokeloader's own: "pkld", its 8 bytes.
+constexpr std::size_t MARK_CHUNK = 16;
+
+std::size_t samples_end(const std::string& wav) {
+  std::size_t samples = little_endian(wav, 40, 4);
+  return 44 + samples;
+}
+
 std::string wav_header_problem(const std::string& wav) {
   if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 8, "WAVEfmt ") != 0 ||
       wav.compare(36, 4, "data") != 0) {
     return "not a plain RIFF WAVE file";
   }
-  if (little_endian(wav, 4, 4) != wav.size() - 8 || little_endian(wav, 40, 4) != wav.size() - 44) {
-    return "the sizes in the header do not match the file";
+  std::size_t after_samples = samples_end(wav) + (samples_end(wav) & 1);
+  if (little_endian(wav, 4, 4) != wav.size() - 8 || after_samples + MARK_CHUNK != wav.size() ||
+      wav.compare(after_samples, 4, "pkld") != 0 || little_endian(wav, after_samples + 4, 4) != 8) {
+    return "the sizes in the header do not match the file, or pokeloader's chunk is not after the samples";
   }
   if (little_endian(wav, 16, 4) != 16 || little_endian(wav, 20, 2) != 1 || little_endian(wav, 22, 2) != 1 ||
       little_endian(wav, 24, 4) != 9600 || little_endian(wav, 28, 4) != 9600 ||
@@ -107,8 +118,9 @@ decoded_sound decode_wav(const std::string& wav) {
   if (!sound.problem.empty()) return sound;
   unsigned byte = 0;
   int bits = 0;
-  for (std::size_t at = 44; at < wav.size();) {
-    std::size_t quiet = run_on(wav, at, 0);
+  const std::string samples = wav.substr(0, samples_end(wav));
+  for (std::size_t at = 44; at < samples.size();) {
+    std::size_t quiet = run_on(samples, at, 0);
     if (at - quiet == 44) sound.leading_silence = quiet;
     if (quiet >= 4800) {
       if (bits != 0) sound.problem = "silence inside a byte";
@@ -116,13 +128,13 @@ decoded_sound decode_wav(const std::string& wav) {
     } else if (quiet != 0) {
       sound.problem = "a sample at the middle level among the tones, " + std::to_string(quiet) + " long";
     }
-    if (at == wav.size()) break;
+    if (at == samples.size()) break;
     // Tones until the next silence, every cycle starting on the side the
     // first one does (above the middle, or below it when upside down).
-    const int first_side = side_of(wav, at);
-    while (at < wav.size() && side_of(wav, at) == first_side) {
-      std::size_t first_half = run_on(wav, at, first_side);
-      std::size_t second_half = run_on(wav, at, -first_side);
+    const int first_side = side_of(samples, at);
+    while (at < samples.size() && side_of(samples, at) == first_side) {
+      std::size_t first_half = run_on(samples, at, first_side);
+      std::size_t second_half = run_on(samples, at, -first_side);
       if (first_half != second_half || (first_half != 2 && first_half != 4)) {
         sound.problem = "a cycle of " + std::to_string(first_half) + " and " + std::to_string(second_half) +
                         " samples at sample " + std::to_string(at);

@@ -25,7 +25,8 @@ struct decoded_sound {
   std::size_t leading_silence = 0;     // samples of silence before the first tone
   std::string problem;                 // empty when the header and every cycle are as they must be
 };
-// Mono 8-bit PCM at 9600 samples a second. Each sample lies above, below
+// Mono 8-bit PCM at 9600 samples a second, pokeloader's chunk (8 bytes,
+// "pkld") after the samples. Each sample lies above, below
 // or at the middle level (silence). A cycle is a run of samples on one
 // side then as many on the other, whichever way up the wave is played:
 // 2 and 2 are 2400 Hz (a 1 bit), 4 and 4 1200 Hz (a 0 bit). Bits come least

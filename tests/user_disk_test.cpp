@@ -53,7 +53,7 @@ const std::string KEPT_LINE_BAS = "c:/coco/as11/LINE.BAS.txt";
 
 planned plan_of(const std::string& m_out, const std::string& old_line_bas, const std::optional<std::string>& disk,
                 const output_choice& choice) {
-  return plan_over(m_out, {old_line_bas, disk, std::nullopt}, choice);
+  return plan_over(m_out, {old_line_bas, disk, std::nullopt, std::nullopt}, choice);
 }
 
 // The same over the bundled example's M.OUT.

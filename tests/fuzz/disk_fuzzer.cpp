@@ -107,7 +107,7 @@ void run_over(const std::string& disk, const output_choice& choice, const std::s
   std::istringstream m_out(EXAMPLE_M_OUT);
   std::vector<std::string> printed;
   try {
-    run_plan plan = plan_run(m_out, {old_line_bas, disk, std::nullopt}, choice);
+    run_plan plan = plan_run(m_out, {old_line_bas, disk, std::nullopt, std::nullopt}, choice);
     for (const conversion_warning& warning : plan.warnings) printed.push_back(warning_line(warning));
     check_written(disk, plan, choice.coco3 ? basic_dialect::coco3 : basic_dialect::disk);
   } catch (const conversion_error& error) {
