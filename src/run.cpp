@@ -343,9 +343,9 @@ run_plan plan_run(std::istream& m_out, const old_files& old, const output_choice
   std::optional<user_disk> disk;
   if (old.line_dsk) disk = user_disk_of(*old.line_dsk, old.line_bas, disk_basic(choice));
   const std::vector<user_tape> tapes = user_tapes(old, choice);
+  check_tapes_readable(tapes, choice);
   std::vector<saved_program> saved = saved_programs(disk, tapes);
   check_something_to_take_back(saved, choice);
-  check_tapes_readable(tapes, choice);
   converted_program converted;
   converted.program = convert(m_out, converted.loader);
   kept_copies copies;

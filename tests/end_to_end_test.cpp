@@ -695,6 +695,39 @@ TEST(EndToEnd, ATapeNoBasicHoldsIsRefusedAndChangesNoFile) {
             "under Extended BASIC, leaving 952 bytes to spare; CLOAD too");
 }
 
+TEST(EndToEnd, TheTapeIsTheUsersAsTheDiskIs) {
+  // The emulator's tape after CLOAD, a line typed and CSAVE "LINE":
+  // refused unasked, every file as it was; taken back with no disk; then
+  // pokeloader's own, and silent. And a recording of it, the same.
+  const std::string saved = std::string(TEST_DATA_DIR) + "/cassette/coco-saved/";
+  const std::string pc_lines = "2060 READ A:PRINT \"READ\";A\r\n2070 PRINT PEEK(14252);PEEK(14427)\r\n2080 DATA 42\r\n";
+  const std::string coco_line = "2075 PRINT \"EDITED ON THE COCO\"\r\n";
+  for (const char* tape : {"coco-csave.cas", "coco-csave-44k-noisy.wav"}) {
+    tool_folder folder;
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "M.OUT", folder.input);
+    write_file(folder.output, EXAMPLE_LINE_BAS + pc_lines);
+    const fs::path path = std::string(tape).ends_with(".cas") ? folder.cas : folder.wav;
+    fs::copy_file(saved + tape, path);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    const auto before = files_in(folder.as11);
+    run_result refused = folder.run();
+    EXPECT_EQ(refused.status, 1) << tape;
+    const std::string name = path.filename().string();
+    EXPECT_EQ(refused.err, "pokeloader: c:/coco/as11/" + name + ": " + name + " is not the one pokeloader saved: "
+                           "--take-back puts its lines after 2050 in line.bas, --overwrite replaces it\n");
+    EXPECT_TRUE(files_in(folder.as11) == before) << tape;
+    run_result taken = folder.run("--take-back");
+    EXPECT_EQ(taken.status, 0) << tape << ": " << taken.err;
+    const std::string line_bas = EXAMPLE_LINE_BAS + "2060 READ A:PRINT \"READ\";A\r\n2070 PRINT PEEK(14252);PEEK(14427)\r\n" +
+                                 coco_line + "2080 DATA 42\r\n";
+    EXPECT_EQ(read_file(folder.output), line_bas) << tape;
+    EXPECT_EQ(read_file(folder.as11 / "line.bas.bak"), EXAMPLE_LINE_BAS + pc_lines) << tape;
+    run_result again = folder.run();
+    EXPECT_EQ(again.status, 0) << tape;
+    EXPECT_EQ(again.err, "") << tape;
+  }
+}
+
 TEST(EndToEnd, AFileAnotherProgramHoldsOpenIsLeftAsItIsWithEveryOther) {
   // As an emulator holds a mounted disk (read and write) or tape (read):
   // the run is refused as Windows refuses it, every file as it was; once

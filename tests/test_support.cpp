@@ -260,6 +260,19 @@ std::string lines_after_loader(const std::string& line_bas) {
 
 }  // namespace
 
+std::string csave_image(const std::string& program) {
+  auto block = [](unsigned type, const std::string& data) {
+    unsigned sum = type + static_cast<unsigned>(data.size());
+    for (char c : data) sum += static_cast<unsigned char>(c);
+    return std::string("\x55\x3C") + static_cast<char>(type) + static_cast<char>(data.size()) + data +
+           static_cast<char>(sum & 0xFF) + "\x55";
+  };
+  const std::string leader(128, '\x55');
+  std::string tape = leader + block(0x00, std::string("LINE    \0\0\0\0\0\0\0", 15)) + leader;
+  for (std::size_t at = 0; at < program.size(); at += 255) tape += block(0x01, program.substr(at, 255));
+  return tape + block(0xFF, "");
+}
+
 std::string line_bin_of(const std::string& line_bas, long long entry) {
   return machine_code_file(poked_by(line_bas), LOAD_ADDRESS, LOAD_ADDRESS + static_cast<int>(entry));
 }

@@ -83,6 +83,11 @@ std::string line_bin_of(const std::string& line_bas, long long entry = 0);
 // POKEs carried in line 1, its lines after 2050 crunched for basic.
 std::string tape_program_of(const std::string& line_bas, basic_dialect basic = basic_dialect::extended);
 
+// A tape as the ROM's CSAVE "LINE" writes a tokenized program, built here
+// from the cassette facts: leaders of 128 bytes, the namefile's addresses
+// 0, blocks of 255 bytes.
+std::string csave_image(const std::string& program);
+
 // disk_with_program over the disk image as it stands: the program saved
 // into it, over a disk whose files are all pokeloader's.
 std::string saved_into(const std::string& image, const std::string& stored,
