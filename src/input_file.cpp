@@ -2,6 +2,7 @@
 
 #include "native_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cctype>
 #include <cstdlib>
@@ -168,16 +169,21 @@ std::optional<file_error> read_earlier_file(const std::string& path, std::size_t
     if (reason->kind == failure_kind::not_a_file) return file_error{path, "cannot replace: " + reason->text};
     return file_error{path, "cannot read it to " + purpose + ": " + reason->text};
   }
-  text.emplace();
-  std::array<char, 1 << 14> block;  // filled by each read, so never cleared
+  // Room for the whole file at once, and a byte more to see its end (or
+  // that it grew meanwhile): a recording runs to megabytes.
+  text.emplace(static_cast<std::size_t>(std::min<std::uint64_t>(size_of_open_file(fd), limit)) + 1, '\0');
+  std::size_t held = 0;
   std::optional<file_error> error;
-  for (long count; !error && (count = read_some(fd, block.data(), block.size())) != 0;) {
+  for (long count = 1; !error && count != 0;) {
+    if (held == text->size()) text->resize(std::min(held * 2, limit + 1));
+    count = read_some(fd, text->data() + held, text->size() - held);
     if (count < 0) {
       error = file_error{path, "cannot read it to " + purpose + ": " + errno_failure(errno).text};
-    } else if (text->append(block.data(), static_cast<std::size_t>(count)).size() > limit) {
+    } else if ((held += static_cast<std::size_t>(count)) > limit) {
       error = file_error{path, too_large};
     }
   }
+  text->resize(std::min(held, text->size()));
   close_input(fd);
   return error;
 }

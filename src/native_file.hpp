@@ -41,6 +41,10 @@ failure open_regular_file(const std::string& path, int& fd);
 
 // Reads up to size bytes; 0 at the end, -1 on failure with errno set.
 long read_some(int fd, char* buffer, std::size_t size);
+
+// How many bytes an open file holds now, to make room for them at once;
+// 0 where the system cannot tell.
+std::uint64_t size_of_open_file(int fd);
 // What a failed read_some comes to, from its errno.
 system_failure errno_failure(int error);
 

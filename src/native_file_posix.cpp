@@ -97,6 +97,11 @@ long read_some(int fd, char* buffer, std::size_t size) {
 
 system_failure errno_failure(int error) { return failure_of(error); }
 
+std::uint64_t size_of_open_file(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
 void close_input(int fd) { close(fd); }
 
 create_result create_new_file(const std::string& path, native_file& file, system_failure& reason) {
@@ -308,9 +313,9 @@ const sought_file* file_named_in(int proc, pid_t process, const std::string& com
   return nullptr;
 }
 
-bool same_user(int proc, pid_t process) {
+bool same_user(int proc, pid_t process, uid_t user) {
   struct stat status;
-  return fstatat(proc, std::to_string(process).c_str(), &status, 0) == 0 && status.st_uid == geteuid();
+  return fstatat(proc, std::to_string(process).c_str(), &status, 0) == 0 && status.st_uid == user;
 }
 
 // The program named, for a message: "xroar (process 4711)".
@@ -325,16 +330,16 @@ std::string program_text(int proc, pid_t process) {
 std::optional<program_naming> naming_in(int proc, DIR* processes, const std::vector<sought_file>& sought) {
   std::optional<std::vector<pid_t>> starters;  // found only once a program names a file
   const pid_t self = getpid();
+  const uid_t user = geteuid();
   for (const dirent* entry; (entry = readdir(processes)) != nullptr;) {
     char* end = nullptr;
     long number = std::strtol(entry->d_name, &end, 10);
     auto process = static_cast<pid_t>(number);
-    // Another user's program cannot write the user's files back: its
-    // command line is not even read.
-    if (*end != '\0' || number <= 0 || process == self || !same_user(proc, process)) continue;
+    if (*end != '\0' || number <= 0 || process == self) continue;
     std::optional<std::string> command_line = proc_file(proc, proc_path(process, "cmdline"));
     const sought_file* file = command_line ? file_named_in(proc, process, *command_line, sought) : nullptr;
-    if (file == nullptr) continue;
+    // Another user's program cannot write the user's files back.
+    if (file == nullptr || !same_user(proc, process, user)) continue;
     if (!starters) starters = this_run_and_its_starters(proc);
     if (std::find(starters->begin(), starters->end(), process) != starters->end()) continue;
     return program_naming{file->index, {failure_kind::named_by_program, program_text(proc, process)}};

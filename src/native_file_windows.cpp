@@ -89,6 +89,11 @@ long read_some(int fd, char* buffer, std::size_t size) {
   return _read(fd, buffer, static_cast<unsigned>(size));
 }
 
+std::uint64_t size_of_open_file(int fd) {
+  long long size = _filelengthi64(fd);
+  return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
 // The C runtime's errno, for the files read through it.
 system_failure errno_failure(int error) {
   failure_kind kind = error == ENOENT ? failure_kind::not_found

@@ -246,12 +246,18 @@ std::string output_failure_text(output_step step, const system_failure& failure,
 }
 
 std::string unique_text() {
+  // The random source is asked once: a run names several files, each a
+  // new name by the clock and the count of names made so far.
+  static const std::uint32_t random = [] {
+    try {
+      return static_cast<std::uint32_t>(std::random_device{}());
+    } catch (const std::exception&) {
+      return std::uint32_t{0};  // no random source: the clock will do, as a name taken is retried
+    }
+  }();
+  static std::uint32_t made = 0;
   auto noise = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  try {
-    noise ^= std::random_device{}();
-  } catch (const std::exception&) {
-    // No random source: the clock alone will do, as a name taken is retried.
-  }
+  noise ^= random + 0x9E3779B9u * ++made;
   char text[32];
   std::snprintf(text, sizeof text, "%lu-%08x", process_id(), static_cast<unsigned>(noise));
   return text;

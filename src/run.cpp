@@ -211,7 +211,7 @@ void name_kept_copies(std::vector<saved_program>& saved, const std::optional<use
       const user_tape& tape = *std::find_if(tapes.begin(), tapes.end(), [&](const user_tape& each) {
         return each.file == saved[i].file;
       });
-      copy = {kept_tape_name(tape), tape.bytes};
+      copy = {kept_tape_name(tape), std::string(tape.bytes)};
     }
     copy.name = file_name_of(name_to_keep(beside_line_bas(copy.name), copy.contents, check).path);
     saved[i].kept_as = copy.name;
@@ -289,7 +289,8 @@ void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const std::v
   }
   for (const user_tape& tape : tapes) {
     if (tape.problem.empty()) continue;
-    kept.emplace_back(tape.file, keep(plan, beside_line_bas(kept_tape_name(tape)), tape.bytes, old.kept_names));
+    kept.emplace_back(tape.file,
+                      keep(plan, beside_line_bas(kept_tape_name(tape)), std::string(tape.bytes), old.kept_names));
   }
   for (message_about file : {message_about::line_dsk, message_about::line_cas, message_about::line_wav}) {
     std::vector<std::string> names;

@@ -51,11 +51,11 @@ std::optional<file_error> read_old_sound(const std::string& path, std::optional<
                            "it is over 128 MB, longer than any tape's sound: move it away", sound);
 }
 
-user_tape user_tape_of(message_about file, std::string bytes, std::string_view old_line_bas, basic_dialect basic,
-                       bool lines_wanted) {
+user_tape user_tape_of(message_about file, std::string_view bytes, std::string_view old_line_bas,
+                       basic_dialect basic, bool lines_wanted) {
   user_tape tape;
   tape.file = file;
-  tape.bytes = std::move(bytes);
+  tape.bytes = bytes;
   const bool sound = file == message_about::line_wav;
   // pokeloader's own sound is known by its chunk, without hearing it.
   if (sound && sound_mark(tape.bytes) && !lines_wanted) {

@@ -20,7 +20,7 @@ std::optional<file_error> read_old_sound(const std::string& path, std::optional<
 // An old tape file, with what a run needs of it.
 struct user_tape {
   message_about file = message_about::line_cas;  // line_cas or line_wav
-  std::string bytes;                             // the file as it was, to keep aside
+  std::string_view bytes;                        // the file as it was, to keep aside
   // The BASIC program it holds, as CLOAD reads it: none when it holds
   // none, or when pokeloader's own sound need not be heard (lines_wanted).
   std::optional<std::string> program;
@@ -35,8 +35,8 @@ struct user_tape {
 // are for, under which an ASCII tape is typed in and lines are spelled.
 // lines_wanted: the tape's lines may be taken back, so a sound pokeloader
 // wrote is heard all the same.
-user_tape user_tape_of(message_about file, std::string bytes, std::string_view old_line_bas, basic_dialect basic,
-                       bool lines_wanted);
+user_tape user_tape_of(message_about file, std::string_view bytes, std::string_view old_line_bas,
+                       basic_dialect basic, bool lines_wanted);
 
 // The name a tape the run writes over is kept under beside line.bas: one
 // the CoCo saved "line-csave.cas" ("line-csave.wav"), any other file
