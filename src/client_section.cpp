@@ -204,13 +204,14 @@ void add_warning(client_section& client, const tally& lines, const std::string& 
 }
 
 // "the name FORT reads as FOR T in BASIC": where BASIC has the keyword.
+// A long name is cut, for the message to keep within two console lines.
 std::string name_warning(const keyword_in_name& name) {
-  std::string rest = name.name.substr(name.keyword.size());
+  const std::string rest = printable_within(std::string_view(name.name).substr(name.keyword.size()), 8);
   std::string read_as = rest.empty() ? "the keyword " + std::string(name.keyword) : std::string(name.keyword) + " " + rest;
   const char* where = name.added_by == basic_dialect::coco3 ? " on a CoCo 3"
                       : name.added_by == basic_dialect::disk ? " under Disk BASIC"
                                                               : " in BASIC";
-  return "the name " + name.name + " reads as " + read_as + where + ": rename the variable";
+  return "the name " + printable_within(name.name, 14) + " reads as " + read_as + where + ": rename the variable";
 }
 
 client_section kept_lines(std::vector<text_line>::const_iterator from, std::vector<text_line>::const_iterator to,

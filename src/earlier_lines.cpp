@@ -89,12 +89,13 @@ std::optional<unsigned> renumbered_marker(const std::vector<program_line>& lines
 // user's: one up to 2050 was renumbered on the CoCo, and would land in the
 // loader.
 void check_users_lines_follow_2050(const saved_program& home, const program_parts& parts) {
-  if (parts.form == program_form::loader || parts.first_users >= parts.lines.size()) return;
-  const unsigned first = parts.lines[parts.first_users].number;
-  if (first > CLIENT_SECTION_LINE_NUMBER) return;
-  throw refusal(home, "is not after 2050 (renumbered?): type RENUM 2060," + std::to_string(first) +
+  if (parts.form == program_form::loader) return;
+  auto users = parts.lines.begin() + static_cast<std::ptrdiff_t>(parts.first_users);
+  auto low = std::find_if(users, parts.lines.end(), up_to_marker);
+  if (low == parts.lines.end()) return;
+  throw refusal(home, "is not after 2050 (renumbered?): type RENUM 2060," + std::to_string(low->number) +
                           " on the CoCo, then save again",
-                first);
+                low->number);
 }
 
 // A token LIST would spell as '!' is never taken back: the line would be
@@ -119,6 +120,8 @@ listed_lines listed_users_lines(const saved_program& home, const program_parts& 
   listed_lines listed;
   for (std::size_t i = parts.first_users; i < parts.lines.size(); ++i) {
     const program_line& line = parts.lines[i];
+    // A loader's own lines, wherever another tool put them among the rest.
+    if (up_to_marker(line)) continue;
     if (std::optional<unknown_token> token = first_unknown_token(line, basic)) {
       throw refusal(home, unknown_token_refusal(*token), line.number);
     }

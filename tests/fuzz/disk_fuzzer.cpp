@@ -78,11 +78,15 @@ std::string saved_file(const std::string& disk, const std::vector<disk_entry>& f
 }
 
 void check_written(const std::string& before, const run_plan& plan, basic_dialect basic) {
-  const std::string& line_bas = plan.files.front().contents;
+  // The copies kept aside go in first: the files are found by their paths.
   const std::string* after = nullptr;
+  const std::string* written_line_bas = nullptr;
   for (const new_file& file : plan.files) {
     if (file.path == DSK_PATH) after = &file.contents;
+    if (file.path == OUTPUT_PATH) written_line_bas = &file.contents;
   }
+  if (written_line_bas == nullptr) broken("no line.bas written", "");
+  const std::string& line_bas = *written_line_bas;
   if (after == nullptr) broken("no line.dsk written over the old one", "");
   std::vector<disk_entry> files = files_on(*after);  // aborts the run on a disk Disk BASIC cannot use
   const std::string stored = stored_program(line_bas, basic, DISK_PROGRAM_START);
