@@ -287,11 +287,6 @@ void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const std::v
     kept.emplace_back(message_about::line_dsk,
                       keep(plan, beside_line_bas(copy.name), std::move(copy.contents), old.kept_names));
   }
-  for (const user_tape& tape : tapes) {
-    if (tape.problem.empty()) continue;
-    kept.emplace_back(tape.file,
-                      keep(plan, beside_line_bas(kept_tape_name(tape)), std::string(tape.bytes), old.kept_names));
-  }
   for (message_about file : {message_about::line_dsk, message_about::line_cas, message_about::line_wav}) {
     std::vector<std::string> names;
     for (const auto& [from, name] : kept) {
@@ -300,6 +295,13 @@ void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const std::v
     if (names.empty()) continue;
     plan.warnings.push_back(
         {0, "--overwrite wrote over what the CoCo saved; it is kept beside line.bas as " + listed(names), file});
+  }
+  // A tape pokeloader could not read: whoever wrote it, it is kept.
+  for (const user_tape& tape : tapes) {
+    if (tape.problem.empty()) continue;
+    const std::string name =
+        keep(plan, beside_line_bas(kept_tape_name(tape)), std::string(tape.bytes), old.kept_names);
+    plan.warnings.push_back({0, "--overwrite wrote over it; it is kept beside line.bas as " + name, tape.file});
   }
 }
 

@@ -42,12 +42,12 @@ bool holds_old_line_bas(std::string_view program, std::string_view old_line_bas,
 }  // namespace
 
 std::optional<file_error> read_old_tape(const std::string& path, std::optional<std::string>& tape) {
-  return read_earlier_file(path, MAX_OLD_TAPE_SIZE, "read your tape",
+  return read_earlier_file(path, MAX_OLD_TAPE_SIZE, "see whose tape it is",
                            "it is over 1 MB, longer than any tape: move it away", tape);
 }
 
 std::optional<file_error> read_old_sound(const std::string& path, std::optional<std::string>& sound) {
-  return read_earlier_file(path, MAX_OLD_SOUND_SIZE, "hear your tape",
+  return read_earlier_file(path, MAX_OLD_SOUND_SIZE, "see whose tape it is",
                            "it is over 128 MB, longer than any tape's sound: move it away", sound);
 }
 

@@ -207,6 +207,8 @@ TEST(UserTape, ATapePokeloaderCannotReadIsNeverReadAsLinesNorWrittenOverUnasked)
     ASSERT_EQ(over.status, 0) << c.message;
     const std::string kept = c.there.cas ? "line.cas.bak" : "line.wav.bak";
     EXPECT_TRUE(contents_or_none(over.plan, "c:/coco/as11/" + kept) == (c.there.cas ? *c.there.cas : *c.there.wav));
+    EXPECT_EQ(over.printed.back(), "pokeloader: warning: c:/coco/as11/" + std::string(c.there.cas ? "line.cas" : "line.wav") +
+                                       ": --overwrite wrote over it; it is kept beside line.bas as " + kept);
   }
 }
 
