@@ -290,22 +290,42 @@ std::optional<std::string> memory_warning(const stored_sizes& sizes, disk_use di
   std::string too_large = "is too large for " + names_of(fit.lost) + " BASIC";
   if (fit.pclear1.empty()) {
     std::string room = std::to_string(room_from(runs_under.program_start, sizes, runs_under.dialect));
-    if (runs_under.dialect == basic_dialect::color) {
-      return subject + "runs only under Color BASIC without Extended, leaving " + room + after;
+    // No PCLEAR 1 named for the loader: the tape's own need said whole.
+    std::string tape_note;
+    if (sizes.tape_roomiest) {
+      tape_note = fits_from_disk_basic(sizes, sizes.tape_needed()) ? "; CLOAD needs no PCLEAR 1"
+                                                                   : "; CLOAD needs PCLEAR 1";
     }
-    return subject + too_large + "; under " + runs_under.name + " BASIC it leaves " + room + after;
+    if (runs_under.dialect == basic_dialect::color) {
+      return subject + "runs only under Color BASIC without Extended, leaving " + room + after + tape_note;
+    }
+    return subject + too_large + "; under " + runs_under.name + " BASIC it leaves " + room + after + tape_note;
   }
   // Where the disk or the tape is written, the PCLEAR 1 is for RUN "LINE"
-  // and typing line.bas in; RUN "FAST" and CLOAD may do without.
-  const std::string note = loads_note(sizes, disk);
+  // and typing line.bas in; RUN "FAST" and CLOAD may do without. (Where
+  // another BASIC is named too, no disk is written, and the tape's need is
+  // a warning of its own, for the width.)
+  const std::string note = fit.lost.empty() ? loads_note(sizes, disk) : "";
   return subject + (fit.lost.empty() ? "" : too_large + ", and ") + "needs PCLEAR 1 under " +
          names_of(fit.pclear1) + " BASIC, leaving " + rooms_text(fit, note.empty()) + after + note;
+}
+
+std::optional<std::string> tape_warning(const stored_sizes& sizes) {
+  if (!sizes.tape_roomiest) return std::nullopt;
+  basic_fit fit = fit_of(sizes);
+  if (fit.pclear1.empty() || fit.lost.empty()) return std::nullopt;
+  if (fits_from_disk_basic(sizes, sizes.tape_needed())) {
+    return "CLOAD needs no PCLEAR 1: the tape carries the machine code, not its DATA lines";
+  }
+  return "CLOAD needs PCLEAR 1 too: the tape's program and variables take " + std::to_string(sizes.tape_needed()) +
+         " bytes";
 }
 
 std::vector<conversion_warning> coco_warnings(const program_summary& program, const stored_sizes& sizes,
                                               disk_use disk) {
   std::vector<conversion_warning> warnings;
   if (auto memory = memory_warning(sizes, disk)) warnings.push_back({0, *memory, message_about::coco});
+  if (auto tape = tape_warning(sizes)) warnings.push_back({0, *tape, message_about::coco});
   // A CoCo 3 has 128K or 512K.
   std::optional<conversion_warning> sixteen_k =
       sizes.lines_for == basic_dialect::coco3 ? std::nullopt : sixteen_k_warning(program.byte_count);

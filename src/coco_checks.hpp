@@ -142,6 +142,11 @@ void check_program_fits(const program_summary& program, const stored_sizes& size
 // does.
 std::optional<std::string> memory_warning(const stored_sizes& sizes, disk_use disk = disk_use::none);
 
+// Where the loader is too large for one BASIC and needs PCLEAR 1 under
+// another, whether CLOAD needs PCLEAR 1 too, in a warning of its own;
+// nothing otherwise, or without the tape (memory_warning() says it).
+std::optional<std::string> tape_warning(const stored_sizes& sizes);
+
 // How far into the program its end record (or a binary file's end) starts
 // it: what EXEC 14252+N needs; 0 when it names no start, or one outside
 // the program.

@@ -199,8 +199,8 @@ constexpr char OTHER_PROGRAM[] = " is not the one pokeloader saved: --take-back 
   if (cocos.size() == 1) throw conversion_error{0, homes.saved[cocos.front()].name + std::string(OTHER_PROGRAM),
                                                 file_of(homes, cocos)};
   throw conversion_error{0, listed(names_of(homes, cocos)) +
-                                " are not the ones pokeloader saved: --take-back puts their lines after 2050 in "
-                                "line.bas, --overwrite replaces them",
+                                " are not the ones pokeloader saved: --take-back puts their lines in line.bas, "
+                                "--overwrite replaces them",
                          file_of(homes, cocos)};
 }
 
@@ -292,9 +292,9 @@ void keep_what_is_not_taken_back(const earlier_homes& homes, std::size_t which, 
   std::optional<unsigned> differing = first_differing_line(parts.lines, lines_of_program(reference));
   if (!differing) return;
   kept.keep_aside.push_back(which);
-  kept.warnings.push_back(about_line(home, *differing, "differs from line.bas's loader (older, or patched on the "
-                                                       "CoCo): " + std::string(home.name) + " is kept as " +
-                                                       home.kept_as));
+  kept.warnings.push_back(about_line(
+      home, *differing,
+      "differs from line.bas's loader (older, or patched): " + std::string(home.name) + " is kept as " + home.kept_as));
 }
 
 void say_where_they_came_from(const saved_program& home, lines_after_2050& lines) {

@@ -294,14 +294,14 @@ void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const std::v
     }
     if (names.empty()) continue;
     plan.warnings.push_back(
-        {0, "--overwrite wrote over what the CoCo saved; it is kept beside line.bas as " + listed(names), file});
+        {0, "--overwrite wrote over what the CoCo saved; it is kept as " + listed(names), file});
   }
   // A tape pokeloader could not read: whoever wrote it, it is kept.
   for (const user_tape& tape : tapes) {
     if (tape.problem.empty()) continue;
     const std::string name =
         keep(plan, beside_line_bas(kept_tape_name(tape)), std::string(tape.bytes), old.kept_names);
-    plan.warnings.push_back({0, "--overwrite wrote over it; it is kept beside line.bas as " + name, tape.file});
+    plan.warnings.push_back({0, "--overwrite wrote over it; it is kept as " + name, tape.file});
   }
 }
 
@@ -326,8 +326,8 @@ void keep_old_line_bas(const lines_after_2050& lines, const old_files& old, run_
 }  // namespace
 
 kept_name name_to_keep(const std::string& wanted, std::string_view contents, const kept_name_check& check) {
-  std::string path = wanted;
-  for (int number = 1; number <= MOST_KEPT_COPIES; path = numbered(wanted, number++)) {
+  for (int number = 0; number <= MOST_KEPT_COPIES; ++number) {
+    const std::string path = number == 0 ? wanted : numbered(wanted, number);
     switch (check(path, contents)) {
       case name_use::free:
         return {path, false};

@@ -470,6 +470,43 @@ TEST(CocoChecks, CloadNeedsNoPclearWhereTheTapesProgramAndVariablesEndBelow14252
   }
 }
 
+TEST(CocoChecks, WhereTheLoaderNeedsAnotherBasicTheTapesOwnNeedIsSaidWhole) {
+  // The loader too large for Disk BASIC, or for all but Color BASIC: no
+  // PCLEAR 1 named for it, so the tape's need is said in full.
+  struct whole_case {
+    long long loader;
+    long long tape;
+    std::string warning;
+  };
+  const whole_case cases[] = {
+      {10000, 4523, "the loader (10000 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Extended BASIC, "
+                    "leaving 1165 bytes after line 2050"},
+      {12000, 4523, "the loader (12000 bytes) runs only under Color BASIC without Extended, leaving 701 bytes after "
+                    "line 2050; CLOAD needs no PCLEAR 1"},
+      {12000, 4524, "the loader (12000 bytes) runs only under Color BASIC without Extended, leaving 701 bytes after "
+                    "line 2050; CLOAD needs PCLEAR 1"},
+  };
+  for (const whole_case& c : cases) {
+    stored_sizes sizes{c.loader};
+    sizes.tape = c.tape;
+    sizes.tape_roomiest = &BASIC_FAMILIES[1];
+    EXPECT_EQ(memory_warning(sizes).value_or(""), c.warning);
+    expect_fits("pokeloader: warning: " + c.warning, "the tape's need");
+  }
+  // Where PCLEAR 1 is named with another BASIC, the tape's need is a
+  // warning of its own, for the width.
+  for (long long tape : {4523, 4524}) {
+    stored_sizes sizes{10000};
+    sizes.tape = tape;
+    sizes.tape_roomiest = &BASIC_FAMILIES[1];
+    EXPECT_EQ(tape_warning(sizes).value_or(""),
+              tape == 4523 ? "CLOAD needs no PCLEAR 1: the tape carries the machine code, not its DATA lines"
+                           : "CLOAD needs PCLEAR 1 too: the tape's program and variables take 4524 bytes");
+    sizes.loader = 12000;
+    EXPECT_EQ(tape_warning(sizes), std::nullopt) << "said in the loader's warning";
+  }
+}
+
 TEST(CocoChecks, ATapeNoBasicThatRunsItHoldsIsRefusedNamingItsSize) {
   struct fit_case {
     basic_dialect crunched_for;

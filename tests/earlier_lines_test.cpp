@@ -176,8 +176,7 @@ TEST(EarlierLines, WithoutAnOldLoaderTheCocosLinesUpTo2050AreHeldAgainstTheNewOn
   planned differs = run_over("", coco_saved(older));
   EXPECT_EQ(differs.printed,
             (std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.dsk: LINE.BAS line 10: differs from "
-                                      "line.bas's loader (older, or patched on the CoCo): LINE.BAS is kept as "
-                                      "LINE.BAS.txt",
+                                      "line.bas's loader (older, or patched): LINE.BAS is kept as LINE.BAS.txt",
                                       TAKEN_FROM_DISK}));
   EXPECT_EQ(contents_or_none(differs.plan, OUTPUT_PATH), WITH_LINES);
   EXPECT_EQ(contents_or_none(differs.plan, "c:/coco/as11/LINE.BAS.txt"),
@@ -296,8 +295,7 @@ TEST(EarlierLines, AKeptCopyNeverReplacesAnotherAndSaysWhereItWent) {
                            overwrite);
   ASSERT_EQ(over.status, 0) << over.printed.front();
   EXPECT_EQ(over.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.dsk: --overwrite wrote over "
-                                                   "what the CoCo saved; it is kept beside line.bas as "
-                                                   "LINE.BAS.1.txt"});
+                                                   "what the CoCo saved; it is kept as LINE.BAS.1.txt"});
   EXPECT_NE(file_named(over.plan, "c:/coco/as11/LINE.BAS.1.txt"), nullptr);
   // Kept copies go in first: before anything they keep is written over.
   EXPECT_EQ(over.plan.files.front().path, "c:/coco/as11/LINE.BAS.1.txt");
@@ -308,6 +306,11 @@ TEST(EarlierLines, AKeptCopyNeverReplacesAnotherAndSaysWhereItWent) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.printed, std::vector<std::string>{"pokeloader: no name is left to keep a copy under: line.bas.bak "
                                                       "to line.bas.999.bak are taken; move some away"});
+  // The last name there is holds a copy too.
+  full.erase("c:/coco/as11/line.bas.999.bak");
+  planned last = plan_over(EXAMPLE_M_OUT, {old_line_bas, COCOS_DISK, std::nullopt, std::nullopt, folder_holding(full)}, take_back);
+  ASSERT_EQ(last.status, 0) << last.printed.front();
+  EXPECT_NE(file_named(last.plan, "c:/coco/as11/line.bas.999.bak"), nullptr);
 }
 
 TEST(EarlierLines, MessagesNameWhereTheLinesTheySpeakOfCameFrom) {

@@ -596,7 +596,7 @@ TEST(EndToEnd, TheUsersDiskKeepsWhatTheCocoSavedAndGivesBackItsLines) {
   run_result overwritten = folder.run("--overwrite");
   EXPECT_EQ(overwritten.status, 0);
   EXPECT_EQ(overwritten.err, "pokeloader: warning: c:/coco/as11/line.dsk: --overwrite wrote over what the CoCo saved; "
-                             "it is kept beside line.bas as LINE.BAS.txt\n");
+                             "it is kept as LINE.BAS.txt\n");
   // The 2000-byte program's loader the CoCo saved there, as LIST prints it.
   std::string listed;
   std::istringstream loader(read_file(fs::path(TEST_DATA_DIR) / "cassette" / "random-2000-line.bas"));
@@ -690,9 +690,10 @@ TEST(EndToEnd, ATapeNoBasicHoldsIsRefusedAndChangesNoFile) {
   write_file(folder.output, loader + "2060 PRINT 1\r\n");
   run_result written = folder.run("--cas");
   EXPECT_EQ(written.status, 0);
-  EXPECT_EQ(written.err.substr(0, written.err.find('\n')),
+  EXPECT_EQ(written.err.substr(0, written.err.find('\n', written.err.find('\n') + 1) + 1),
             "pokeloader: warning: the BASIC program (10213 bytes) is too large for Disk BASIC, and needs PCLEAR 1 "
-            "under Extended BASIC, leaving 952 bytes to spare; CLOAD too");
+            "under Extended BASIC, leaving 952 bytes to spare\n"
+            "pokeloader: warning: CLOAD needs PCLEAR 1 too: the tape's program and variables take 9294 bytes\n");
 }
 
 TEST(EndToEnd, TheTapeIsTheUsersAsTheDiskIs) {
@@ -771,7 +772,8 @@ TEST(EndToEnd, ADiskIsWrittenOnlyForAProgramDiskBasicCanRun) {
       {"a disk there", "--cas", true, 1, at + "shorten it, or move line.dsk away for tape\n"},
       {"no disk", "--cas", false, 0,
        "pokeloader: warning: the loader (9355 bytes) is too large for Disk BASIC, and needs PCLEAR 1 under Extended "
-       "BASIC, leaving 1810 bytes after line 2050; CLOAD needs none\n"
+       "BASIC, leaving 1810 bytes after line 2050\n"
+       "pokeloader: warning: CLOAD needs no PCLEAR 1: the tape carries the machine code, not its DATA lines\n"
        "pokeloader: warning: on a 16K CoCo 2 the program (to 16451, $4043) runs past the end of RAM at 16383: it "
        "needs 32K or 64K\n"},
   };

@@ -16,6 +16,7 @@
 #include "run.hpp"
 #include "stored_program.hpp"
 #include "test_support.hpp"
+#include "user_disk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -372,5 +373,94 @@ TEST(MessageLength, EveryMessageAboutLineDsk) {
       EXPECT_NE(printed[0].find("Disk BASIC holds 9117"), std::string::npos) << printed[0];
       expect_fits(printed[0], lines);
     }
+  }
+}
+
+namespace {
+
+// What a run over the example's M.OUT prints over these files, as main
+// prints it.
+std::vector<std::string> printed_over(const old_files& old, const output_choice& choice) {
+  return plan_over(read_file(std::filesystem::path(EXAMPLES_DIR) / "M.OUT"), old, choice).printed;
+}
+
+// Every name a copy is kept under is taken, but the last one there is.
+name_use last_name_free(const std::string& path, std::string_view) {
+  return path.find(".999.") != std::string::npos ? name_use::free : name_use::taken;
+}
+
+// The old files of a run, every copy kept under the last name there is.
+old_files files_of(const std::string& line_bas, const std::optional<std::string>& disk = std::nullopt,
+                   const std::optional<std::string>& cas = std::nullopt,
+                   const std::optional<std::string>& wav = std::nullopt) {
+  return {line_bas, disk, cas, wav, last_name_free};
+}
+
+// A tape of a namefile block, then empty data blocks to past count bytes,
+// and one whose checksum is wrong: the widest block number and byte.
+std::string many_blocks_then_a_wrong_one(std::size_t count) {
+  std::string cas = csave_image(std::string(2, '\0'));
+  cas.resize(cas.find(std::string("\x55\x3C\x01", 3)));
+  const std::string empty_block("\x55\x3C\x01\x00\x01\x55", 6);
+  while (cas.size() < count) cas += empty_block;
+  return cas + std::string("\x55\x3C\x01\x00\x02\x55", 6);
+}
+
+}  // namespace
+
+TEST(MessageLength, EveryMessageAboutTheUsersFilesAndWhatIsKept) {
+  const std::string example = read_file(std::filesystem::path(EXAMPLES_DIR) / "line.bas");
+  auto lines = [&example](int n) { return example + "2060 PRINT " + std::to_string(n) + "\r\n"; };
+  auto stored = [](const std::string& text) { return stored_program(text, basic_dialect::disk, DISK_PROGRAM_START); };
+  // Four files the CoCo saved, each with other lines, LINE.BIN too.
+  std::string disk = with_cocos_file(disk_of_run(std::nullopt, example), DISK_FILE_NAME, stored(lines(1)));
+  disk = with_cocos_file(disk, DISK_FAST_NAME, fast_program(stored(lines(2)), basic_dialect::disk));
+  save_file(disk, {DISK_FILE_NAME, DISK_BINARY_EXTENSION, FILE_TYPE_MACHINE_CODE, 0, line_bin_of(lines(3)) + "X"});
+  const std::size_t binary = find_file(files_on(disk), DISK_FILE_NAME, DISK_BINARY_EXTENSION)->index;
+  disk.replace(directory_entry_offset(binary) + ENTRY_UNUSED, 16, 16, '\0');
+  const std::string cas = csave_image(tape_program_of(lines(4)));
+  const std::string wav = read_file(std::string(TEST_DATA_DIR) + "/cassette/coco-saved/coco-csave.wav");
+  const old_files all = files_of(lines(5), disk, cas, wav);
+  output_choice take_back;
+  take_back.take_back = true;
+  output_choice overwrite;
+  overwrite.overwrite = true;
+  std::vector<std::pair<old_files, output_choice>> runs = {{all, {}}, {all, take_back}, {all, overwrite}};
+  for (const char* name : {"LINE.BAS", "FAST.BAS", "line.cas", "line.wav"}) {
+    output_choice picked = take_back;
+    picked.take_from = name;
+    runs.push_back({all, picked});
+    runs.push_back({files_of(lines(5)), picked});
+  }
+  runs.push_back({files_of(lines(5)), take_back});
+  // Renumbered on the CoCo, at the widest line numbers BASIC keeps.
+  std::string renumbered = example;
+  renumbered.replace(renumbered.find("2050 REM"), 4, "63999");
+  for (const std::string& saved : {stored(renumbered), stored("63999 PRINT\r\n"), stored(example + "2050 PRINT\r\n")}) {
+    for (const char* name : {DISK_FILE_NAME, DISK_FAST_NAME}) {
+      runs.push_back({files_of(lines(5), with_cocos_file(disk_of_run(std::nullopt, example), name, saved)), take_back});
+    }
+  }
+  // Tapes pokeloader cannot read, at the widest bytes a tape may have.
+  const std::size_t most = 1024 * 1024;
+  for (const std::string& tape :
+       {many_blocks_then_a_wrong_one(most - 12), std::string(most - 1, '\x55') + "X", std::string(most - 1, '\x55'),
+        std::string(most + 1, '\x55')}) {
+    runs.push_back({files_of("", std::nullopt, tape), {}});
+  }
+  runs.push_back({files_of("", std::nullopt, std::nullopt, std::string("RIFF\0\0\0\0WAVEfmt ", 16)), {}});
+  std::string all_printed;
+  for (const auto& [old, choice] : runs) {
+    for (const std::string& line : printed_over(old, choice)) {
+      expect_fits(line, "the user's files");
+      all_printed += line + "\n";
+    }
+  }
+  // The widest forms were met.
+  for (const char* form : {"LINE.BAS, FAST.BAS, line.cas and line.wav are not the ones", "--take-back=NAME, one of them",
+                           "LINE.BAS.999.txt, FAST.BAS.999.txt and LINE.999.BIN", "line-csave.999.wav",
+                           "FAST.BAS line 63999: is no longer", "LINE.BAS line 63999: holds REM BEGIN CLIENT SECTION",
+                           "block 174717 (at byte 1048567)", "byte 1048575 is neither"}) {
+    EXPECT_NE(all_printed.find(form), std::string::npos) << form;
   }
 }

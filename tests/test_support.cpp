@@ -1,14 +1,12 @@
 #include "test_support.hpp"
 
-#include "tape_program.hpp"
-
 #include "conversion_run.hpp"
+#include "disk_image.hpp"
 #include "disk_save.hpp"
 #include "format.hpp"
 #include "run.hpp"
 #include "stored_program.hpp"
 #include "tape_program.hpp"
-#include "disk_image.hpp"
 #include "user_disk.hpp"
 
 #include <algorithm>
@@ -313,6 +311,14 @@ std::string coco_saved_stored(const std::string& stored) {
 
 std::string coco_saved(const std::string& text, int start) {
   return coco_saved_stored(stored_program(text, basic_dialect::disk, start));
+}
+
+std::string with_cocos_file(std::string disk, const char* name, const std::string& stored) {
+  save_file(disk, {name, DISK_FILE_EXTENSION, FILE_TYPE_BASIC, ASCII_FLAG_TOKENIZED, tokenized_file(stored)});
+  std::vector<disk_entry> files = files_on(disk);
+  disk.replace(directory_entry_offset(find_file(files, name, DISK_FILE_EXTENSION)->index) + ENTRY_UNUSED, 16, 16,
+               '\0');
+  return disk;
 }
 
 planned plan_over(const std::string& m_out, const old_files& old, const output_choice& choice) {

@@ -101,6 +101,9 @@ std::string disk_of_run(const std::optional<std::string>& image, const std::stri
 // clears in the entry cleared; and the same of text typed in from start.
 std::string coco_saved_stored(const std::string& stored);
 std::string coco_saved(const std::string& text, int start = DISK_PROGRAM_START);
+// A disk as SAVE on the CoCo leaves it, of the program stored saved as
+// name ("FAST    ") over disk: the mark the ROM's SAVE clears, cleared.
+std::string with_cocos_file(std::string disk, const char* name, const std::string& stored);
 
 // What a run prints and writes, in memory, over the old files.
 struct planned {

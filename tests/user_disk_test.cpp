@@ -136,8 +136,7 @@ TEST(UserDisk, ALineBasSavedOnTheCocoIsNeverWrittenOverUnasked) {
   EXPECT_EQ(file_named(written.plan, BACKUP_PATH), nullptr);
   // What the CoCo saved is kept beside line.bas, as LIST prints it, first.
   EXPECT_EQ(written.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.dsk: --overwrite wrote "
-                                                      "over what the CoCo saved; it is kept beside line.bas as "
-                                                      "LINE.BAS.txt"});
+                                                      "over what the CoCo saved; it is kept as LINE.BAS.txt"});
   ASSERT_NE(file_named(written.plan, KEPT_LINE_BAS), nullptr);
   EXPECT_EQ(file_named(written.plan, KEPT_LINE_BAS)->contents, COCO_LISTING);
   // ASCII, as SAVE "LINE",A wrote it: the same text.
@@ -153,7 +152,7 @@ TEST(UserDisk, ALineBasSavedOnTheCocoIsNeverWrittenOverUnasked) {
   std::vector<disk_entry> files = files_on(disk);
   EXPECT_EQ(file_named(other.plan, "c:/coco/as11/LINE.BAS.bin")->contents, contents_of(disk, files[0]));
   EXPECT_EQ(other.printed.back(), "pokeloader: warning: c:/coco/as11/line.dsk: --overwrite wrote over what the CoCo "
-                                  "saved; it is kept beside line.bas as LINE.BAS.bin");
+                                  "saved; it is kept as LINE.BAS.bin");
 }
 
 TEST(UserDisk, TheCocosLinesComeBackAsListSpellsThem) {
@@ -205,7 +204,7 @@ TEST(UserDisk, TakingBackSaysWhatIsNotTakenBackAndKeepsIt) {
   const std::string kept = "pokeloader: warning: c:/coco/as11/line.bas: your lines after 2050 there differed from "
                            "LINE.BAS's: the old line.bas is kept as line.bas.bak";
   const std::string not_taken =
-      ": differs from line.bas's loader (older, or patched on the CoCo): LINE.BAS is kept as LINE.BAS.txt";
+      ": differs from line.bas's loader (older, or patched): LINE.BAS is kept as LINE.BAS.txt";
   const std::vector<taken_case> cases = {
       {"a DATA value patched", patched, {at + "10" + not_taken}, 0, numbered_lines(patched)},
       {"a line added above 2050", EXAMPLE_PROGRAM + "2040 X=1\r\n", {at + "2040" + not_taken}, 0, with_2040},
@@ -497,8 +496,7 @@ TEST(UserDisk, LineBinAndFastBasAreSavedByTheRulesOfLineBas) {
     ASSERT_NE(kept, nullptr) << name;
     EXPECT_EQ(kept->contents, c.kept);
     EXPECT_EQ(written.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.dsk: --overwrite "
-                                                        "wrote over what the CoCo saved; it is kept beside line.bas "
-                                                        "as " + c.kept_as});
+                                                        "wrote over what the CoCo saved; it is kept as " + c.kept_as});
   }
 }
 
@@ -607,16 +605,6 @@ TEST(UserDisk, WithCoco3TheDiskAndTheTapeHoldTheLinesAsTheCoco3StoresThem) {
 }
 
 namespace {
-
-// A disk as SAVE on the CoCo leaves it, of the program stored saved as
-// name ("FAST    ") over disk: the mark the ROM's SAVE clears, cleared.
-std::string with_cocos_file(std::string disk, const char* name, const std::string& stored) {
-  save_file(disk, {name, DISK_FILE_EXTENSION, FILE_TYPE_BASIC, ASCII_FLAG_TOKENIZED, tokenized_file(stored)});
-  std::vector<disk_entry> files = files_on(disk);
-  disk.replace(directory_entry_offset(find_file(files, name, DISK_FILE_EXTENSION)->index) + ENTRY_UNUSED, 16, 16,
-               '\0');
-  return disk;
-}
 
 // FAST.BAS's program with these lines after 2050, as the disk's BASIC
 // stores it: RUN "FAST", lines typed at the OK prompt, SAVE "FAST".

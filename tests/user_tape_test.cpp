@@ -137,7 +137,7 @@ TEST(UserTape, ATapeTheCocoSavedIsNeverWrittenOverUnasked) {
     const std::string kept = there.cas ? "line-csave.cas" : "line-csave.wav";
     EXPECT_TRUE(contents_or_none(over.plan, "c:/coco/as11/" + kept) == (there.cas ? *there.cas : *there.wav)) << name;
     EXPECT_EQ(over.printed, std::vector<std::string>{"pokeloader: warning: " + path + ": --overwrite wrote over what "
-                                                     "the CoCo saved; it is kept beside line.bas as " + kept});
+                                                     "the CoCo saved; it is kept as " + kept});
     // With no line.bas, the tape holds the only copy of the lines.
     planned last_home = run_over("", there);
     ASSERT_EQ(last_home.status, 0) << name;
@@ -208,7 +208,7 @@ TEST(UserTape, ATapePokeloaderCannotReadIsNeverReadAsLinesNorWrittenOverUnasked)
     const std::string kept = c.there.cas ? "line.cas.bak" : "line.wav.bak";
     EXPECT_TRUE(contents_or_none(over.plan, "c:/coco/as11/" + kept) == (c.there.cas ? *c.there.cas : *c.there.wav));
     EXPECT_EQ(over.printed.back(), "pokeloader: warning: c:/coco/as11/" + std::string(c.there.cas ? "line.cas" : "line.wav") +
-                                       ": --overwrite wrote over it; it is kept beside line.bas as " + kept);
+                                       ": --overwrite wrote over it; it is kept as " + kept);
   }
 }
 
@@ -229,6 +229,5 @@ TEST(UserTape, AKeptTapeNeverReplacesAnEarlierOne) {
   EXPECT_EQ(contents_or_none(over.plan, "c:/coco/as11/line-csave.1.cas"), cas);
   EXPECT_EQ(file_named(over.plan, "c:/coco/as11/line-csave.cas"), nullptr);
   EXPECT_EQ(over.printed, std::vector<std::string>{"pokeloader: warning: c:/coco/as11/line.cas: --overwrite wrote over "
-                                                   "what the CoCo saved; it is kept beside line.bas as "
-                                                   "line-csave.1.cas"});
+                                                   "what the CoCo saved; it is kept as line-csave.1.cas"});
 }
