@@ -901,7 +901,9 @@ TEST(FileSafety, AnOldLoaderLeasedByAnotherRunIsReadOnceTheLeaseIsGiven) {
     char leased = fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
     if (write(ready[1], &leased, 1) != 1) _exit(1);
     usleep(1000000);
-    fcntl(fd, F_SETLEASE, F_UNLCK);
+    // Closing gives the lease up and lets go of the file at once: giving
+    // it up first would leave a moment in which the run, let through,
+    // finds the file still open here.
     close(fd);
     _exit(0);
   }
