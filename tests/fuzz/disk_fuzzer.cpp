@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,18 +107,9 @@ void check_written(const std::string& before, const run_plan& plan, basic_dialec
 }
 
 void run_over(const std::string& disk, const output_choice& choice, const std::string& old_line_bas = OLD_LINE_BAS) {
-  std::istringstream m_out(EXAMPLE_M_OUT);
-  std::vector<std::string> printed;
-  try {
-    run_plan plan = plan_run(m_out, {old_line_bas, disk, std::nullopt, std::nullopt}, choice);
-    for (const conversion_warning& warning : plan.warnings) printed.push_back(warning_line(warning));
+  check_run({old_line_bas, disk, std::nullopt, std::nullopt}, choice, [&disk, &choice](const run_plan& plan) {
     check_written(disk, plan, choice.coco3 ? basic_dialect::coco3 : basic_dialect::disk);
-  } catch (const conversion_error& error) {
-    printed.push_back(error_line(path_of(error.about), error.place, error.message));
-  } catch (const option_error& error) {
-    printed.push_back(error_line(path_of(error.about), 0, error.message));
-  }
-  for (const std::string& line : printed) check_printed(line);
+  });
 }
 
 }  // namespace

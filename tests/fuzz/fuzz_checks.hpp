@@ -3,10 +3,13 @@
 #pragma once
 
 #include "diagnostic.hpp"
+#include "run.hpp"
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 // The bundled example's M.OUT, as lwasm wrote it.
 inline constexpr char EXAMPLE_M_OUT[] =
@@ -30,4 +33,23 @@ inline void check_printed(const std::string& printed) {
     if (c < 0x20 || c > 0x7E) broken("a message with an unprintable character", printed);
   }
   if (printed.size() > CONSOLE_MESSAGE_WIDTH) broken("a message longer than two console lines", printed);
+}
+
+// A whole run over the example's M.OUT and old, in memory: every message
+// held to check_printed, and, where it goes through, what it writes to
+// check_written(plan).
+template <typename Check>
+void check_run(const old_files& old, const output_choice& choice, Check check_written) {
+  std::istringstream m_out(EXAMPLE_M_OUT);
+  std::vector<std::string> printed;
+  try {
+    run_plan plan = plan_run(m_out, old, choice);
+    for (const conversion_warning& warning : plan.warnings) printed.push_back(warning_line(warning));
+    check_written(plan);
+  } catch (const conversion_error& error) {
+    printed.push_back(error_line(path_of(error.about), error.place, error.message));
+  } catch (const option_error& error) {
+    printed.push_back(error_line(path_of(error.about), 0, error.message));
+  }
+  for (const std::string& line : printed) check_printed(line);
 }

@@ -16,9 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -57,20 +55,11 @@ const std::string* written(const run_plan& plan, const std::string& path) {
 }
 
 void run_over(const old_files& old, const output_choice& choice, const std::string& tape_path) {
-  std::istringstream m_out(EXAMPLE_M_OUT);
-  std::vector<std::string> printed;
-  try {
-    run_plan plan = plan_run(m_out, old, choice);
-    for (const conversion_warning& warning : plan.warnings) printed.push_back(warning_line(warning));
+  check_run(old, choice, [&tape_path](const run_plan& plan) {
     const std::string* tape = written(plan, tape_path);
     if (tape == nullptr) broken("the tape is not written anew", tape_path);
     if (tape_path == CAS_PATH && !program_on_tape(*tape)) broken("line.cas written is no tape", "");
-  } catch (const conversion_error& error) {
-    printed.push_back(error_line(path_of(error.about), error.place, error.message));
-  } catch (const option_error& error) {
-    printed.push_back(error_line(path_of(error.about), 0, error.message));
-  }
-  for (const std::string& line : printed) check_printed(line);
+  });
 }
 
 }  // namespace
