@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 if(WIN32)
   install(TARGETS pokeloader RUNTIME DESTINATION .)
   install(FILES README.md LICENSE CHANGELOG.md DESTINATION .)
-  install(FILES doc/messages.md doc/formats.md DESTINATION doc)
+  install(FILES doc/messages.md doc/formats.md doc/your-files.md doc/emulators.md doc/coco3.md DESTINATION doc)
   install(DIRECTORY examples/ DESTINATION examples)
 else()
   install(TARGETS pokeloader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -23,7 +23,8 @@ else()
   install(FILES README.md CHANGELOG.md packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The README's pages of every message and of the formats, where its links
   # lead.
-  install(FILES doc/messages.md doc/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+  install(FILES doc/messages.md doc/formats.md doc/your-files.md doc/emulators.md doc/coco3.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
     RENAME changelog.gz)
   install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

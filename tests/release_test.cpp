@@ -149,19 +149,40 @@ TEST(Release, EveryMessageIsDocumentedWithItsCauseAndFix) {
       // The user's disk.
       "LINE.BAS is not the one pokeloader saved: --take-back puts its lines after 2050 in line.bas, --overwrite "
       "replaces it",
-      "LINE.BIN is not the one pokeloader saved: --overwrite replaces it", "a 40-track disk, not the 35-track",
-      "FAST.BAS is not the one pokeloader saved", "RUN \"FAST\" needs none", "RUN \"FAST\" too",
+      "LINE.BIN is not the one pokeloader saved: --overwrite keeps it beside line.bas, then replaces it",
+      "a 40-track disk, not the 35-track", "are not the ones pokeloader saved: --take-back puts their lines",
+      "saved on the CoCo, hold different lines: choose with --take-back=LINE.BAS or --take-back=FAST.BAS",
+      "--take-back=NAME, one of them", "RUN \"FAST\" needs none", "RUN \"FAST\" too",
       "is the CoCo 3's (?SN ERROR on a CoCo 2): for a CoCo 3, run with --coco3",
       "is the CoCo 3's WIDTH: for a CoCo 3, take the lines back with --coco3", "under Disk and Super Extended BASIC",
       "in the allocation table, which Disk BASIC cannot use", "granules run in a loop back to granule",
       "which is free", "both hold granule", "no room for LINE.BAS (?DF ERROR)",
-      "LINE.BAS has no line 2050 to tell your lines from the loader's", "--take-back takes your lines from LINE.BAS",
-      "it holds no LINE.BAS for --take-back to take your lines from", "cannot read it to save LINE.BAS into it",
+      "LINE.BAS has no line 2050 to tell your lines from the loader's",
+      "is no longer 1 LOADM\"LINE\", which tells your lines from it: put it back on the CoCo, or use --overwrite",
+      "is not after 2050 (renumbered?): type RENUM 2060,20 on the CoCo, then save again",
+      "holds REM BEGIN CLIENT SECTION, renumbered: type RENUM 2050,80 on the CoCo, then save again",
+      "holds no BASIC program to take your lines from: --overwrite keeps it beside line.bas, then replaces it",
+      "--take-back=FAST.BAS: line.dsk holds no FAST.BAS", "--take-back=line.cas: there is no line.cas",
+      "--take-back found nothing to take your lines from: no LINE.BAS or FAST.BAS on line.dsk, no line.cas or "
+      "line.wav",
+      "--take-back= names LINE.BAS, FAST.BAS, line.cas or line.wav", "cannot read it to save LINE.BAS into it",
       "program and variables take", "Disk BASIC holds 9117 after PCLEAR 1",
       "is no keyword this BASIC has (LIST shows it as !): mend it on the CoCo, or use --overwrite",
       // The user's tape.
-      "is no keyword this BASIC has (LIST shows it as !): move line.cas away",
-      "it is over 1 MB, no tape of pokeloader's: move it away", "cannot read it to take your lines from it",
+      "line.cas is not the one pokeloader saved: --take-back puts its lines after 2050 in line.bas",
+      "it is no tape: it does not start with a leader ($55): --overwrite replaces it, kept as line.cas.bak",
+      "it ends before its end-of-file block", "it ends inside block 2 (at byte 531)",
+      "is neither leader nor a block's start", "block 2 (at byte 531) has a wrong checksum",
+      "is of no kind CLOAD reads", "it is no tape of a file: its first block names none",
+      "it holds a machine-code file, not a BASIC program", "it is no sound file (RIFF WAVE)",
+      "it is no PCM sound of 8 or 16 bits, mono or stereo", "samples a second, is too far from a tape's",
+      "it holds no samples", "no tape is heard in it", "it is over 1 MB, longer than any tape: move it away",
+      "over 128 MB, longer than any tape's sound", "cannot read it to see whose tape it is",
+      "tape program and variables: 9297 bytes; Disk BASIC holds 9131 after PCLEAR 1: shorten the program or "
+      "your lines",
+      // Kept copies.
+      "no name is left to keep a copy under: line.bas.bak to line.bas.999.bak are taken; move some away",
+      "cannot read it to keep a copy beside it",
       // Warnings.
       "expected $9C (1 record wrong)", "no S9 or S5 record at the end", "0 is POKEd there",
       "has no line number: the tape and disk leave it out",
@@ -170,10 +191,17 @@ TEST(Release, EveryMessageIsDocumentedWithItsCauseAndFix) {
       "is too large for Disk BASIC", "runs only under Color BASIC without Extended", "bytes to spare",
       "BASIC's stack may overwrite the last bytes", "runs past the end of RAM at 16383", "use ORG $37AC",
       "to run it, not EXEC 14252", "check the address after END",
-      "differs from line.bas's loader (older, or patched on the CoCo): LINE.BAS is kept as LINE.BAS.txt",
+      "differs from line.bas's loader (older, or patched): LINE.BAS is kept as LINE.BAS.txt",
       "line.bas had none of your lines after 2050, so", "were taken back into it",
       "it had no line \"2050 REM BEGIN CLIENT SECTION\" and was no loader: it is kept as line.bas.bak",
-      "--overwrite wrote over what the CoCo saved; it is kept beside line.bas as",
+      "--overwrite wrote over what the CoCo saved; it is kept as",
+      "--overwrite wrote over it; it is kept as line.cas.bak",
+      "FAST.BAS holds other lines than LINE.BAS: it is kept beside line.bas as FAST.BAS.txt",
+      "the name FORT reads as FOR T in BASIC: rename the variable", "reads as KILL S under Disk BASIC",
+      "WRITE is Disk BASIC's: the tape needs Disk BASIC to run", "the tape needs the Disk BASIC cartridge to run",
+      "; CLOAD needs no PCLEAR 1", "; CLOAD needs PCLEAR 1",
+      "CLOAD needs no PCLEAR 1: the tape carries the machine code, not its DATA lines",
+      "CLOAD needs PCLEAR 1 too: the tape's program and variables take",
       "which types in otherwise: mend it in line.bas",
       "your lines after 2050 there differed from LINE.BAS's: the old line.bas is kept as line.bas.bak",
       "a power cut now may lose it",
@@ -212,7 +240,8 @@ std::set<std::string> anchors_of(const std::string& page) {
 TEST(Release, EveryLinkOfTheReadmeAndItsPagesLeadsSomewhere) {
   // Every page the README and the doc pages lead to is there, and so is
   // every heading they name, on another page or their own.
-  for (const std::string name : {"README.md", "doc/messages.md", "doc/formats.md"}) {
+  for (const std::string name : {"README.md", "doc/messages.md", "doc/formats.md", "doc/your-files.md",
+                                 "doc/emulators.md", "doc/coco3.md"}) {
     const std::string text = project_file(name);
     const fs::path folder = fs::path(name).parent_path();
     for (std::size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 1)) {
