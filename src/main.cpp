@@ -6,7 +6,6 @@
 // on stderr and exit status 1 on any failure, with the previous files left
 // untouched.
 
-#include "cassette_tape.hpp"
 #include "client_section.hpp"
 #include "command_line.hpp"
 #include "format.hpp"
@@ -21,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +53,23 @@ name_use kept_name_use(const std::string& path, std::string_view contents) {
   return there == contents ? name_use::same_contents : name_use::taken;
 }
 
+// line.bas, and line.dsk, the user's disk, are read whole before any is
+// replaced: the old texts must stay intact on any error. The tapes are the
+// user's too: read to be told pokeloader's from what the CoCo saved there,
+// and for the lines they may hold.
+std::optional<file_error> read_old_files(const output_choice& choice, old_files& old) {
+  old.kept_names = kept_name_use;
+  if (auto error = read_old_loader(OUTPUT_PATH, old.line_bas)) return error;
+  if (choice.dsk || choice.dsk_there || choice.take_back) {
+    if (auto error = read_old_disk(DSK_PATH, old.line_dsk)) return error;
+  }
+  if (choice.cas_there) {
+    if (auto error = read_old_tape(CAS_PATH, old.line_cas)) return error;
+  }
+  if (choice.wav_there) return read_old_sound(WAV_PATH, old.line_wav);
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,23 +89,9 @@ int main(int argc, char** argv) {
   if (auto error = open_input(INPUT_PATH, fd)) return report_failure(error->path, 0, error->message);
   input_file_buffer input(fd);
   std::istream m_out(&input);
-  // line.bas, and line.dsk, the user's disk, are read whole before any is
-  // replaced: the old texts must stay intact on any error.
   old_files old;
-  old.kept_names = kept_name_use;
-  if (auto error = read_old_loader(OUTPUT_PATH, old.line_bas)) return report_failure(error->path, 0, error->message);
   choice = with_files_already_there(choice);
-  if (choice.dsk || choice.dsk_there || choice.take_back) {
-    if (auto error = read_old_disk(DSK_PATH, old.line_dsk)) return report_failure(error->path, 0, error->message);
-  }
-  // The tapes are the user's too: read to be told pokeloader's from what
-  // the CoCo saved there, and for the lines they may hold.
-  if (choice.cas_there) {
-    if (auto error = read_old_tape(CAS_PATH, old.line_cas)) return report_failure(error->path, 0, error->message);
-  }
-  if (choice.wav_there) {
-    if (auto error = read_old_sound(WAV_PATH, old.line_wav)) return report_failure(error->path, 0, error->message);
-  }
+  if (auto error = read_old_files(choice, old)) return report_failure(error->path, 0, error->message);
   run_plan plan;
   try {
     plan = plan_run(m_out, old, choice);
