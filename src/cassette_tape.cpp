@@ -153,9 +153,13 @@ tape_contents contents_of_tape(const tape_blocks& tape, basic_dialect basic) {
   contents.marked = !ascii && name.substr(NAMEFILE_ADDRESSES) == mark_bytes(tape_mark_of(data)) &&
                     name.substr(NAMEFILE_ADDRESSES) != std::string(NAMEFILE_ADDRESS_BYTES, '\0');
   // The leader before the namefile and before the first data block, as
-  // long as pokeloader wrote them; CSAVE writes 128.
+  // long as pokeloader wrote them (CSAVE writes 128), with no mark there,
+  // as 1.3 and 1.4 wrote it: a mark that is not the program's is no
+  // longer pokeloader's tape, whatever its leaders.
   constexpr std::size_t LONG_LEADER = 200;
-  contents.long_leaders = blocks.size() > 1 && blocks[0].leader >= LONG_LEADER && blocks[1].leader >= LONG_LEADER;
+  const bool unmarked = name.substr(NAMEFILE_ADDRESSES) == std::string(NAMEFILE_ADDRESS_BYTES, '\0');
+  contents.long_leaders =
+      unmarked && blocks.size() > 1 && blocks[0].leader >= LONG_LEADER && blocks[1].leader >= LONG_LEADER;
   return contents;
 }
 

@@ -63,7 +63,7 @@ tape_blocks blocks_of_cas(std::string_view cas);
 struct tape_contents {
   std::optional<std::string> program;  // the BASIC program, an ASCII one typed in under basic
   bool marked = false;                 // its namefile carries pokeloader's mark for this very program
-  bool long_leaders = false;           // its leaders are 200 bytes or more, as pokeloader 1.3 and 1.4 wrote them
+  bool long_leaders = false;           // unmarked, its leaders 200 bytes or more: as pokeloader 1.3 and 1.4 wrote it
   std::string problem;                 // why it holds no program to read: no tape, damaged, another kind of file
 };
 

@@ -83,7 +83,9 @@ TEST(CassetteTape, ATapeIsReadBackAsCloadReadsIt) {
     EXPECT_EQ(contents.problem, "");
     EXPECT_EQ(contents.program, stored);
     EXPECT_TRUE(contents.marked);
-    EXPECT_TRUE(contents.long_leaders);
+    EXPECT_FALSE(contents.long_leaders);  // told by the mark, not the leaders
+    EXPECT_TRUE(contents_of_tape(blocks_of_cas(with_mark_bytes(cas_image(tape_of(stored)), 0)), basic_dialect::disk)
+                    .long_leaders);
   }
   const std::string cas = cas_image(tape_of(example));
   std::string one_byte_leaders = cas;
@@ -98,11 +100,7 @@ TEST(CassetteTape, ATapeIsReadBackAsCloadReadsIt) {
     EXPECT_EQ(program_on_tape(ended), example) << ended.size();
   }
   // The address bytes as CSAVE writes them, 0: no mark.
-  std::string unmarked = cas;
-  unmarked.replace(255 + 4 + 11, 4, 4, '\0');
-  unmarked[255 + 4 + 15] = static_cast<char>(unmarked[255 + 4 + 15] - (cas[255 + 4 + 11] + cas[255 + 4 + 12] +
-                                                                      cas[255 + 4 + 13] + cas[255 + 4 + 14]));
-  tape_contents csaved = contents_of_tape(blocks_of_cas(unmarked), basic_dialect::disk);
+  tape_contents csaved = contents_of_tape(blocks_of_cas(with_mark_bytes(cas, 0)), basic_dialect::disk);
   EXPECT_EQ(csaved.problem, "");
   EXPECT_FALSE(csaved.marked);
 }

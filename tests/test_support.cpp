@@ -271,6 +271,18 @@ std::string csave_image(const std::string& program) {
   return tape + block(0xFF, "");
 }
 
+std::string with_mark_bytes(std::string cas, std::uint32_t mark) {
+  constexpr std::size_t addresses = LEADER_LENGTH + 4 + 11;
+  unsigned checksum = static_cast<unsigned char>(cas[addresses + 4]);
+  for (int i = 0; i < 4; ++i) {
+    checksum -= static_cast<unsigned char>(cas[addresses + i]);
+    cas[addresses + i] = static_cast<char>((mark >> (24 - 8 * i)) & 0xFF);
+    checksum += static_cast<unsigned char>(cas[addresses + i]);
+  }
+  cas[addresses + 4] = static_cast<char>(checksum & 0xFF);
+  return cas;
+}
+
 std::string line_bin_of(const std::string& line_bas, long long entry) {
   return machine_code_file(poked_by(line_bas), LOAD_ADDRESS, LOAD_ADDRESS + static_cast<int>(entry));
 }

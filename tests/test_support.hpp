@@ -88,6 +88,11 @@ std::string tape_program_of(const std::string& line_bas, basic_dialect basic = b
 // 0, blocks of 255 bytes.
 std::string csave_image(const std::string& program);
 
+// A cassette image pokeloader wrote, its namefile's address bytes holding
+// mark (0: none, as CSAVE and pokeloader 1.4.0 wrote them), the block's
+// checksum mended.
+std::string with_mark_bytes(std::string cas, std::uint32_t mark);
+
 // disk_with_program over the disk image as it stands: the program saved
 // into it, over a disk whose files are all pokeloader's.
 std::string saved_into(const std::string& image, const std::string& stored,

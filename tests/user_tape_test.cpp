@@ -82,8 +82,8 @@ TEST(UserTape, PokeloadersOwnTapesAreWrittenOverSilently) {
   // too; and a tape that holds what line.bas gives.
   const std::string line_bas = EXAMPLE_LINE_BAS + PC_LINES;
   const tapes marked = our_tapes(EXAMPLE_LINE_BAS + "2060 PRINT \"BEFORE\"\r\n");
-  const std::string loader_tape =
-      cas_image(tape_of(stored_program(EXAMPLE_LINE_BAS + "2060 PRINT\r\n", basic_dialect::extended, 7681)));
+  const std::string loader_tape = with_mark_bytes(
+      cas_image(tape_of(stored_program(EXAMPLE_LINE_BAS + "2060 PRINT\r\n", basic_dialect::extended, 7681))), 0);
   struct own_case {
     const char* what;
     tapes there;
@@ -103,6 +103,11 @@ TEST(UserTape, PokeloadersOwnTapesAreWrittenOverSilently) {
 }
 
 TEST(UserTape, ATapeTheCocoSavedIsNeverWrittenOverUnasked) {
+  // A tape of pokeloader's whose program another tool changed since: its
+  // mark no longer its program's, its leaders pokeloader's all the same.
+  const std::string changed = with_mark_bytes(*our_tapes(EXAMPLE_LINE_BAS + COCO_LINES).cas,
+                                              tape_mark_of(tape_program_of(EXAMPLE_LINE_BAS + PC_LINES)));
+  EXPECT_EQ(run_over(EXAMPLE_LINE_BAS + PC_LINES, {changed, std::nullopt}).status, 1);
   // The ROM's CSAVE, as an emulator's image and as sound.
   const tapes saved[] = {{read_file(SAVED + "coco-csave.cas"), std::nullopt},
                          {std::nullopt, read_file(SAVED + "coco-csave.wav")}};
