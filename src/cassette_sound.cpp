@@ -28,7 +28,7 @@ constexpr std::uint32_t MARK_CHUNK_SIZE = 8 + SOUND_MARK_SIZE;
 void append_mark_chunk(std::string& wav, std::uint32_t mark, std::uint32_t samples) {
   wav += SOUND_MARK_TAG;
   append_little_endian(wav, SOUND_MARK_SIZE, 4);
-  for (int shift = 24; shift >= 0; shift -= 8) wav += static_cast<char>((mark >> shift) & 0xFF);
+  wav += tape_mark_bytes(mark);
   append_little_endian(wav, samples, 4);
 }
 

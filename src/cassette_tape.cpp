@@ -30,19 +30,12 @@ constexpr std::size_t NAMEFILE_ASCII_FLAG = NAMEFILE_TYPE + 1;
 constexpr std::size_t NAMEFILE_ADDRESSES = NAMEFILE_ASCII_FLAG + 2;
 constexpr std::size_t NAMEFILE_SIZE = NAMEFILE_ADDRESSES + NAMEFILE_ADDRESS_BYTES;
 
-// The mark, high byte first, where a BASIC file's addresses would be.
-std::string mark_bytes(std::uint32_t mark) {
-  std::string bytes;
-  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((mark >> shift) & 0xFF);
-  return bytes;
-}
-
 std::string namefile(std::string_view program) {
   std::string fields = TAPE_NAME;
   fields += static_cast<char>(FILE_TYPE_BASIC);
   fields += static_cast<char>(ASCII_FLAG_TOKENIZED);
   fields += static_cast<char>(GAP_FLAG_CONTINUOUS);
-  fields += mark_bytes(tape_mark_of(program));
+  fields += tape_mark_bytes(tape_mark_of(program));
   return fields;
 }
 
@@ -51,6 +44,12 @@ unsigned byte_at(std::string_view bytes, std::size_t at) { return static_cast<un
 }  // namespace
 
 std::uint32_t tape_mark_of(std::string_view program) { return crc32_of(program); }
+
+std::string tape_mark_bytes(std::uint32_t mark) {
+  std::string bytes;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((mark >> shift) & 0xFF);
+  return bytes;
+}
 
 cassette_tape tape_of(std::string_view stored) {
   cassette_tape tape;
@@ -150,14 +149,14 @@ tape_contents contents_of_tape(const tape_blocks& tape, basic_dialect basic) {
   }
   const bool ascii = byte_at(name, NAMEFILE_ASCII_FLAG) != ASCII_FLAG_TOKENIZED;
   contents.program = ascii ? stored_program(ascii_file_text(data), basic, TAPE_PROGRAM_START) : data;
-  contents.marked = !ascii && name.substr(NAMEFILE_ADDRESSES) == mark_bytes(tape_mark_of(data)) &&
-                    name.substr(NAMEFILE_ADDRESSES) != std::string(NAMEFILE_ADDRESS_BYTES, '\0');
+  const std::string mark = name.substr(NAMEFILE_ADDRESSES);
+  const bool unmarked = mark == std::string(NAMEFILE_ADDRESS_BYTES, '\0');
+  contents.marked = !ascii && !unmarked && mark == tape_mark_bytes(tape_mark_of(data));
   // The leader before the namefile and before the first data block, as
   // long as pokeloader wrote them (CSAVE writes 128), with no mark there,
   // as 1.3 and 1.4 wrote it: a mark that is not the program's is no
   // longer pokeloader's tape, whatever its leaders.
   constexpr std::size_t LONG_LEADER = 200;
-  const bool unmarked = name.substr(NAMEFILE_ADDRESSES) == std::string(NAMEFILE_ADDRESS_BYTES, '\0');
   contents.long_leaders =
       unmarked && blocks.size() > 1 && blocks[0].leader >= LONG_LEADER && blocks[1].leader >= LONG_LEADER;
   return contents;

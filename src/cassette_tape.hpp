@@ -27,8 +27,10 @@ struct cassette_tape {
 // the program.
 cassette_tape tape_of(std::string_view stored);
 
-// pokeloader's mark for a tape of program: its CRC-32.
+// pokeloader's mark for a tape of program: its CRC-32; and as the tape
+// and the sound hold it, high byte first.
 std::uint32_t tape_mark_of(std::string_view program);
+std::string tape_mark_bytes(std::uint32_t mark);
 
 // The tape as a cassette image (.cas): its bytes one after the other, the
 // pause left out, as emulators read them.

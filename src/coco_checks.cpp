@@ -91,6 +91,7 @@ std::string rooms_text(const basic_fit& fit, bool named = true) {
 bool fits_from_disk_basic(const stored_sizes& sizes, long long needed) {
   return families_for(sizes.lines_for).front().program_start + needed <= LOAD_ADDRESS;
 }
+bool cload_needs_no_pclear(const stored_sizes& sizes) { return fits_from_disk_basic(sizes, sizes.tape_needed()); }
 
 // "; RUN "FAST" needs none", "; RUN "FAST" and CLOAD need none",
 // "; CLOAD needs none, RUN "FAST" too": what loads from the disk and the
@@ -99,7 +100,7 @@ std::string loads_note(const stored_sizes& sizes, disk_use disk) {
   std::vector<std::string> none;
   std::vector<std::string> too;
   if (disk != disk_use::none) (fits_from_disk_basic(sizes, sizes.fast_needed()) ? none : too).push_back("RUN \"FAST\"");
-  if (sizes.tape_roomiest) (fits_from_disk_basic(sizes, sizes.tape_needed()) ? none : too).push_back("CLOAD");
+  if (sizes.tape_roomiest) (cload_needs_no_pclear(sizes) ? none : too).push_back("CLOAD");
   std::string note;
   if (!none.empty()) note = "; " + listed(none) + (none.size() == 1 ? " needs none" : " need none");
   if (!too.empty()) note += (note.empty() ? "; " : ", ") + listed(too) + " too";
@@ -293,8 +294,7 @@ std::optional<std::string> memory_warning(const stored_sizes& sizes, disk_use di
     // No PCLEAR 1 named for the loader: the tape's own need said whole.
     std::string tape_note;
     if (sizes.tape_roomiest) {
-      tape_note = fits_from_disk_basic(sizes, sizes.tape_needed()) ? "; CLOAD needs no PCLEAR 1"
-                                                                   : "; CLOAD needs PCLEAR 1";
+      tape_note = cload_needs_no_pclear(sizes) ? "; CLOAD needs no PCLEAR 1" : "; CLOAD needs PCLEAR 1";
     }
     if (runs_under.dialect == basic_dialect::color) {
       return subject + "runs only under Color BASIC without Extended, leaving " + room + after + tape_note;
@@ -314,7 +314,7 @@ std::optional<std::string> tape_warning(const stored_sizes& sizes) {
   if (!sizes.tape_roomiest) return std::nullopt;
   basic_fit fit = fit_of(sizes);
   if (fit.pclear1.empty() || fit.lost.empty()) return std::nullopt;
-  if (fits_from_disk_basic(sizes, sizes.tape_needed())) {
+  if (cload_needs_no_pclear(sizes)) {
     return "CLOAD needs no PCLEAR 1: the tape carries the machine code, not its DATA lines";
   }
   return "CLOAD needs PCLEAR 1 too: the tape's program and variables take " + std::to_string(sizes.tape_needed()) +

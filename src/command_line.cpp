@@ -94,9 +94,8 @@ bool is_version(std::string_view argument) { return argument == "--version"; }
 bool is_cas(std::string_view argument) { return argument == "--cas"; }
 bool is_wav(std::string_view argument) { return argument == "--wav"; }
 bool is_dsk(std::string_view argument) { return argument == "--dsk"; }
-bool is_take_back(std::string_view argument) {
-  return argument == "--take-back" || argument.starts_with("--take-back=");
-}
+bool names_a_program(std::string_view argument) { return argument.starts_with("--take-back="); }
+bool is_take_back(std::string_view argument) { return argument == "--take-back" || names_a_program(argument); }
 bool is_overwrite(std::string_view argument) { return argument == "--overwrite"; }
 bool is_coco3(std::string_view argument) { return argument == "--coco3"; }
 bool is_known(std::string_view argument) {
@@ -173,7 +172,7 @@ int refuse_both_ways() {
 std::optional<int> answer_command_line(int argc, const char* const* argv, output_choice& outputs) {
   for (int i = 1; i < argc; ++i) {
     if (!is_known(argv[i])) return refuse(argv[i]);
-    if (std::string_view(argv[i]).starts_with("--take-back=") && take_back_name(argv[i]).empty()) {
+    if (names_a_program(argv[i]) && take_back_name(argv[i]).empty()) {
       return refuse_take_back_name(argv[i]);
     }
   }
@@ -190,7 +189,7 @@ std::optional<int> answer_command_line(int argc, const char* const* argv, output
     outputs.wav = outputs.wav || is_wav(argv[i]);
     outputs.dsk = outputs.dsk || is_dsk(argv[i]);
     outputs.take_back = outputs.take_back || is_take_back(argv[i]);
-    if (std::string_view(argv[i]).starts_with("--take-back=")) outputs.take_from = take_back_name(argv[i]);
+    if (names_a_program(argv[i])) outputs.take_from = take_back_name(argv[i]);
     outputs.overwrite = outputs.overwrite || is_overwrite(argv[i]);
     outputs.coco3 = outputs.coco3 || is_coco3(argv[i]);
   }

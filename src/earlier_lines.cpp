@@ -154,25 +154,10 @@ program_parts checked_parts(const saved_program& home, basic_dialect basic) {
 
 // ---- The programs the CoCo saved ------------------------------------------------
 
-// A program the CoCo saved that holds nothing line.bas does not: FAST.BAS's
-// or the tape's form with line.bas's own lines (SAVE "LINE" after RUN
-// "FAST", CSAVE after CLOAD, nothing changed). Writing over it loses
-// nothing.
-bool holds_only_line_bas(const saved_program& home, const std::optional<std::string>& client, basic_dialect basic) {
-  if (!client || !home.program) return false;
-  program_parts parts = parts_of(home, basic);
-  if (parts.form != program_form::fast && parts.form != program_form::tape) return false;
-  std::vector<program_line> users(parts.lines.begin() + static_cast<std::ptrdiff_t>(parts.first_users),
-                                  parts.lines.end());
-  const std::string own = stored_program(*client, basic, DISK_PROGRAM_START);
-  return users == lines_of_program(own);
-}
-
-std::vector<std::size_t> saved_on_the_coco(const earlier_homes& homes, const std::optional<std::string>& client) {
+std::vector<std::size_t> saved_on_the_coco(const earlier_homes& homes) {
   std::vector<std::size_t> cocos;
   for (std::size_t i = 0; i < homes.saved.size(); ++i) {
-    const saved_program& home = homes.saved[i];
-    if (!home.ours && !holds_only_line_bas(home, client, homes.basic)) cocos.push_back(i);
+    if (!homes.saved[i].ours) cocos.push_back(i);
   }
   return cocos;
 }
@@ -320,9 +305,11 @@ void take_lines(const earlier_homes& homes, std::size_t source, const std::vecto
   std::vector<std::size_t> written_over;  // holding these very lines
   for (std::size_t i : cocos) {
     const saved_program& other = homes.saved[i];
-    bool same_lines = i == source || (other.program && parts_of(other, homes.basic).form != program_form::unknown &&
-                                      listed_users_lines(other, parts_of(other, homes.basic), homes.basic).text ==
-                                          taken);
+    bool same_lines = i == source;
+    if (!same_lines && other.program) {
+      const program_parts parts = parts_of(other, homes.basic);
+      same_lines = parts.form != program_form::unknown && listed_users_lines(other, parts, homes.basic).text == taken;
+    }
     if (same_lines) {
       written_over.push_back(i);
       continue;
@@ -342,7 +329,7 @@ lines_after_2050 lines_for_run(const earlier_homes& homes, const coco_edits& edi
   lines_after_2050 lines;
   lines.text.assign(homes.line_bas);
   if (!old.client && !holds_only_loader_lines(homes.line_bas)) lines.old_line_bas_kept = line_bas_kept::no_loader;
-  const std::vector<std::size_t> cocos = saved_on_the_coco(homes, old.client);
+  const std::vector<std::size_t> cocos = saved_on_the_coco(homes);
   const std::string_view loader = old.client ? homes.line_bas : new_loader;
   if (!edits.take_from.empty()) {
     take_lines(homes, named_program(homes, edits.take_from), cocos, old, loader, lines);

@@ -53,11 +53,11 @@ std::vector<conversion_warning> make_loader(converted_program converted, std::st
   }
   std::string tape;
   if (targets.tape) {
-    tape = tape_program(program.bytes, client.text, tape_basic_for(lines_for, client.needs_disk.has_value()));
+    const basic_dialect tape_basic = tape_basic_for(lines_for, client.needs_disk.has_value());
+    tape = tape_program(program.bytes, client.text, tape_basic);
     const auto color = static_cast<std::size_t>(basic_dialect::color);
     const auto extended = static_cast<std::size_t>(basic_dialect::extended);
-    count_tape_program(sizes, tape, tape_basic_for(lines_for, client.needs_disk.has_value()),
-                       client_programs[color] == client_programs[extended]);
+    count_tape_program(sizes, tape, tape_basic, client_programs[color] == client_programs[extended]);
   }
   check_program_fits(program, sizes, targets.disk);
   if (targets.tape) check_tape_fits(sizes, *targets.tape);
@@ -184,8 +184,12 @@ constexpr int MOST_KEPT_COPIES = 999;
 // that a run may write over (by their place among the saved ones), and
 // their kept names and contents, chosen before the lines are decided on,
 // so that what is said of them names them.
+struct named_copy {
+  kept_name at;
+  std::string contents;
+};
 struct kept_copies {
-  std::vector<std::optional<kept_copy>> of_saved;
+  std::vector<std::optional<named_copy>> of_saved;
 };
 
 // A file the CoCo saved is kept as the widest BASIC lists it: a token of
@@ -213,18 +217,23 @@ void name_kept_copies(std::vector<saved_program>& saved, const std::optional<use
       });
       copy = {kept_tape_name(tape), std::string(tape.bytes)};
     }
-    copy.name = file_name_of(name_to_keep(beside_line_bas(copy.name), copy.contents, check).path);
-    saved[i].kept_as = copy.name;
-    copies.of_saved[i] = std::move(copy);
+    kept_name at = name_to_keep(beside_line_bas(copy.name), copy.contents, check);
+    saved[i].kept_as = file_name_of(at.path);
+    copies.of_saved[i] = named_copy{std::move(at), std::move(copy.contents)};
   }
 }
 
 // A copy kept beside line.bas, put first among the files: it goes in
 // before anything it keeps is written over. Answers its name.
+std::string put_copy(run_plan& plan, named_copy copy) {
+  if (!copy.at.already_there) plan.files.insert(plan.files.begin(), {copy.at.path, std::move(copy.contents), false, true});
+  return file_name_of(copy.at.path);
+}
+
+// The same under the first name free for it.
 std::string keep(run_plan& plan, const std::string& wanted, std::string contents, const kept_name_check& check) {
-  kept_name kept = name_to_keep(wanted, contents, check);
-  if (!kept.already_there) plan.files.insert(plan.files.begin(), {kept.path, std::move(contents), false, true});
-  return file_name_of(kept.path);
+  kept_name at = name_to_keep(wanted, contents, check);
+  return put_copy(plan, {std::move(at), std::move(contents)});
 }
 
 // line.bas with the lines kept, messages about lines taken back pointed at
@@ -277,10 +286,7 @@ void keep_what_the_coco_saved(const std::optional<user_disk>& disk, const std::v
                               const kept_copies& copies, const old_files& old, const output_choice& choice,
                               run_plan& plan) {
   std::vector<std::pair<message_about, std::string>> kept;
-  for (std::size_t i : lines.keep_aside) {
-    const kept_copy& copy = *copies.of_saved[i];
-    kept.emplace_back(saved[i].file, keep(plan, beside_line_bas(copy.name), copy.contents, old.kept_names));
-  }
+  for (std::size_t i : lines.keep_aside) kept.emplace_back(saved[i].file, put_copy(plan, *copies.of_saved[i]));
   if (!choice.overwrite) return;
   if (disk && disk->line_bin && !disk->line_bin->ours) {
     kept_copy copy = copy_to_keep(*disk, *disk->line_bin, KEPT_LISTING);

@@ -315,7 +315,7 @@ tape_blocks blocks_of_sound(std::string_view wav) {
 
 std::optional<std::uint32_t> sound_mark(std::string_view wav) {
   const sound_format format = format_of(wav);
-  if (!format.mark_chunk || format.mark_chunk->size() != 8 || !format.has_samples) return std::nullopt;
+  if (!format.mark_chunk || format.mark_chunk->size() != SOUND_MARK_SIZE || !format.has_samples) return std::nullopt;
   std::string_view chunk = *format.mark_chunk;
   if (little_endian(chunk, 4, 4) != format.samples_size) return std::nullopt;
   std::uint32_t mark = 0;

@@ -318,10 +318,19 @@ typed_line typed_line_of(std::string_view keys, basic_dialect basic) {
   return line;
 }
 
+namespace {
+
+// Whether the line crunched a keyword that basic adds.
+bool uses_keywords_of(const typed_line& line, basic_dialect added_by) {
+  return ((line.keywords_of >> static_cast<unsigned>(added_by)) & 1u) != 0;
+}
+
+}  // namespace
+
 bool stores_alike(const typed_line& line, basic_dialect basic) {
   for (unsigned added_by = 0; added_by < BASIC_DIALECTS; ++added_by) {
-    bool used = (line.keywords_of >> added_by) & 1u;
-    if (used && !has_keywords_of(basic, static_cast<basic_dialect>(added_by))) return false;
+    const auto adds = static_cast<basic_dialect>(added_by);
+    if (uses_keywords_of(line, adds) && !has_keywords_of(basic, adds)) return false;
   }
   return true;
 }
@@ -626,7 +635,7 @@ auto first_of_statements(std::string_view body, Each each) -> decltype(each(std:
 std::optional<std::string_view> keyword_needed(std::string_view keys, const added_keywords& which) {
   if (!may_hold_keyword_of(keys, which.adds)) return std::nullopt;
   const typed_line line = typed_line_of(keys, which.with);
-  if (((line.keywords_of >> static_cast<unsigned>(which.adds)) & 1u) == 0) return std::nullopt;
+  if (!uses_keywords_of(line, which.adds)) return std::nullopt;
   const std::string_view body = line.body;
   return first_of_statements(body, [&](std::size_t at, bool statement_starts) -> std::optional<std::string_view> {
     if (statement_starts) return added_statement(body, at, which);

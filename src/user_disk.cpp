@@ -54,8 +54,11 @@ user_disk user_disk_of(std::string image, std::string_view old_line_bas, basic_d
   disk.fast_bas = saved_file_on(disk.image, files, DISK_FAST_NAME, DISK_FILE_EXTENSION, basic);
   if (!disk.line_bas && !disk.fast_bas) return disk;
   const std::string old_program = stored_program(old_line_bas, basic, DISK_PROGRAM_START);
+  // FAST's program is also LINE.BAS after RUN "FAST" and SAVE "LINE".
+  const std::string fast = fast_program(old_program, basic);
   tell_ours(disk.line_bas, old_program);
-  tell_ours(disk.fast_bas, fast_program(old_program, basic));
+  tell_ours(disk.line_bas, fast);
+  tell_ours(disk.fast_bas, fast);
   return disk;
 }
 

@@ -32,7 +32,7 @@ struct saved_file {
 // to know of it.
 struct user_disk {
   std::string image;
-  std::optional<saved_file> line_bas;  // ours: it carries the mark, or holds the old line.bas's program
+  std::optional<saved_file> line_bas;  // ours: it carries the mark, or holds the old line.bas's program or FAST's
   std::optional<saved_file> line_bin;  // ours: it carries the mark
   std::optional<saved_file> fast_bas;  // ours: it carries the mark, or holds FAST.BAS of the old line.bas
 };

@@ -58,7 +58,8 @@ user_tape user_tape_of(message_about file, std::string_view bytes, std::string_v
   tape.bytes = bytes;
   const bool sound = file == message_about::line_wav;
   // pokeloader's own sound is known by its chunk, without hearing it.
-  if (sound && sound_mark(tape.bytes) && !lines_wanted) {
+  const bool sound_marked = sound && sound_mark(tape.bytes);
+  if (sound_marked && !lines_wanted) {
     tape.ours = true;
     return tape;
   }
@@ -66,7 +67,7 @@ user_tape user_tape_of(message_about file, std::string_view bytes, std::string_v
       contents_of_tape(sound ? blocks_of_sound(tape.bytes) : blocks_of_cas(tape.bytes), basic);
   tape.problem = contents.problem;
   tape.program = contents.program;
-  tape.ours = contents.marked || contents.long_leaders || (sound && sound_mark(tape.bytes)) ||
+  tape.ours = contents.marked || contents.long_leaders || sound_marked ||
               (contents.program && holds_old_line_bas(*contents.program, old_line_bas, basic));
   return tape;
 }

@@ -667,6 +667,11 @@ TEST(UserDisk, WhereLineBasAndFastBasWereBothSavedOnTheCocoNoneIsPickedSilently)
   EXPECT_EQ(file_named(taken.plan, OUTPUT_PATH)->contents, line_bas);
   EXPECT_EQ(file_named(taken.plan, KEPT_LINE_BAS), nullptr);
   EXPECT_EQ(taken.printed.size(), 1u);  // line.bas kept, nothing more
+  // The same with nothing changed on the CoCo: it holds only line.bas's
+  // lines, and is written over silently.
+  planned unchanged = plan_for(EXAMPLE_PROGRAM, with_cocos_file(ours, DISK_FILE_NAME, fast_of("2060 EXEC 14252\r\n")));
+  EXPECT_EQ(unchanged.status, 0);
+  EXPECT_TRUE(unchanged.printed.empty()) << unchanged.printed.front();
   // Both saved with the same lines: taken.
   const std::string same = with_cocos_file(fast_as_line, DISK_FAST_NAME, fast_of(FAST_EDIT));
   planned both = plan_for(EXAMPLE_PROGRAM, same, taking_back());

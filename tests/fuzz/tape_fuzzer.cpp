@@ -20,13 +20,6 @@
 
 namespace {
 
-// The example's loader with a line after 2050: the old line.bas.
-const char OLD_LINE_BAS[] =
-    "\r\nNEW\r\n\r\n1 REM COCO2 BASIC OUTPUT ENSURE CAPS LOCK OFF PC KEYBOARD MODE\r\n\r\n"
-    "10 DATA 142,4,0,134,106,167,128,140,6,0,38,249,142,4,235,49,140,9,166,160,39,4,167,128,32,248,57,80,79,75,69,76"
-    "\r\n\r\n20 DATA 79,65,68,69,82,0\r\n\r\n2000 FOR I=0 TO 37\r\n\r\n2010 READ K\r\n\r\n2020 POKE 14252+I,K\r\n\r\n"
-    "2030 NEXT I\r\n\r\n2050 REM BEGIN CLIENT SECTION\r\n\r\n2060 EXEC 14252\r\n";
-
 void append_number(std::string& bytes, std::uint32_t number, int count) {
   for (int i = 0; i < count; ++i) bytes += static_cast<char>((number >> (8 * i)) & 0xFF);
 }
